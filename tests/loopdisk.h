@@ -1,8 +1,8 @@
 #pragma once
-// A real disk of the test's own: a sparse ext4 image of a few hundred MB, attached to a free loop
-// device and mounted over a folder for as long as the object lives (the loop device goes with the
-// mount). Root with mkfs.ext4 and loop devices may; elsewhere mounted() is false and error() says
-// why, and the test covers the condition another way. The disk may be unmounted (at once or
+// A real disk of the test's own: a sparse ext4 (or btrfs) image of a few hundred MB, attached to a
+// free loop device and mounted over a folder for as long as the object lives (the loop device goes
+// with the mount). Root with the file system's mkfs and loop devices may; elsewhere mounted() is
+// false and error() says why, and the test covers the condition another way. The disk may be unmounted (at once or
 // lazily, as `umount -l` does) and mounted back over the same folder while the object lives.
 #include "testmount.h"
 
@@ -24,18 +24,20 @@
 class LoopDisk : public TestMount
 {
 public:
-    LoopDisk(const QString &image, const QString &folder, int sizeMB)
+    LoopDisk(const QString &image, const QString &folder, int sizeMB, const QByteArray &fileSystem = "ext4")
         : TestMount(folder)
+        , m_fileSystem(fileSystem)
     {
         if (::geteuid() != 0) {
             m_error = QStringLiteral("attaching a loop device needs root");
             return;
         }
-        QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"));
+        const QString mkfsName = QStringLiteral("mkfs.") + QString::fromLatin1(fileSystem);
+        QString mkfs = QStandardPaths::findExecutable(mkfsName);
         if (mkfs.isEmpty())
-            mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+            mkfs = QStandardPaths::findExecutable(mkfsName, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         if (mkfs.isEmpty()) {
-            m_error = QStringLiteral("mkfs.ext4 is not installed");
+            m_error = mkfsName + QStringLiteral(" is not installed");
             return;
         }
         QFile file(image);
@@ -45,9 +47,12 @@ public:
         }
         file.close();
         QProcess format;
-        format.start(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), image});
+        if (fileSystem == "ext4")
+            format.start(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), image});
+        else
+            format.start(mkfs, {QStringLiteral("-q"), QStringLiteral("-f"), image});
         if (!format.waitForFinished(120000) || format.exitStatus() != QProcess::NormalExit || format.exitCode() != 0) {
-            m_error = QStringLiteral("mkfs.ext4 failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
+            m_error = mkfsName + QStringLiteral(" failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
             return;
         }
         const int imageFd = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
@@ -82,7 +87,8 @@ public:
         info.lo_flags = LO_FLAGS_AUTOCLEAR;
         ::ioctl(loopFd, LOOP_SET_STATUS64, &info);
         m_device = device;
-        m_mounted = ::mount(device.constData(), m_folder.constData(), "ext4", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+        m_mounted = ::mount(device.constData(), m_folder.constData(), m_fileSystem.constData(), MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                            nullptr) == 0;
         if (!m_mounted) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             ::ioctl(loopFd, LOOP_CLR_FD, 0);
@@ -115,11 +121,13 @@ public:
     {
         if (m_mounted || m_loopFd < 0)
             return false;
-        m_mounted = ::mount(m_device.constData(), m_folder.constData(), "ext4", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+        m_mounted = ::mount(m_device.constData(), m_folder.constData(), m_fileSystem.constData(),
+                            MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
         return m_mounted;
     }
 
 private:
+    QByteArray m_fileSystem;
     QByteArray m_device;
     int m_loopFd = -1;
 

@@ -13,6 +13,7 @@
 #include "common/uitexttable.h"
 #include "common/zklogcategories.h"
 #include "device/sdk/heldrecordfiles.h"
+#include "log/zklog.h"
 
 #include <QDate>
 #include <QDebug>
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -35,6 +35,9 @@ constexpr int kTextPathTooSmall = 8491;
 constexpr int kTextSeconds = 8492;
 constexpr int kTextMinutes = 8493;
 
+// "Loop Recording deletes on the save path %1 again.": a System Log row.
+constexpr int kTextDeletesAgain = 8965;
+
 // The disk a file takes (its blocks), what deleting it gives back; 0 when it is gone.
 quint64 diskBytes(const QString &path)
 {
@@ -44,9 +47,14 @@ quint64 diskBytes(const QString &path)
     return quint64(st.st_blocks) * 512;
 }
 
-// A deletion that seems to give nothing back is measured again this often, this far apart.
-constexpr int kSettleTries = 3;
-constexpr int kSettleMs = 10;
+// How many names the file has; 0 when it is gone.
+quint64 linkCount(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return quint64(st.st_nlink);
+}
 
 // Pictures in a day folder named as scheduled recordings whose recording is not beside them: the
 // recorder finished one after its recording went (cut and deleted just after it began).
@@ -67,6 +75,12 @@ void removeOrphanPictures(const QDir &day)
             && QFile::remove(file.absoluteFilePath()))
             qCDebug(lcLocalRecord) << "picture of a deleted recording removed:" << file.absoluteFilePath();
     }
+}
+
+// The standing notice telling that a save path keeps too little of what is recorded to it.
+QString keepNoticeKey(const QString &savePath)
+{
+    return QStringLiteral("loop/keep/") + folderPrefix(savePath);
 }
 
 } // namespace
@@ -145,6 +159,7 @@ void ZKLocalRecordFileMng::checkDisk(bool dirFull)
     }
     // A folder gone with its disk is left before anything is measured or deleted.
     m->checkSavePathFolders();
+    settleLoopStates();
     if (!dirFull)
         checkCurrentPath();
     else
@@ -183,7 +198,14 @@ void ZKLocalRecordFileMng::settlePathStates()
                 qCInfo(lcLocalRecord) << "save path is short of room:" << path.path;
             }
         } else if (path.flag == ZKTreeModel::SavePathUsable) {
-            if (m_loggedShort.remove(key))
+            // Recording on while the room of a pass shows, or while the files being written
+            // get a minute old: still short of room, as told.
+            if (!m_loggedShort.contains(key))
+                continue;
+            lock.unlock();
+            const std::optional<quint64> free = driveFreeMB(path.path);
+            lock.relock();
+            if (free && *free >= kUsableMB && m_loggedShort.remove(key))
                 qCInfo(lcLocalRecord) << "save path has room again:" << path.path;
         } else {
             // Unchecked or missing: told as such elsewhere.
@@ -267,6 +289,9 @@ void ZKLocalRecordFileMng::checkCurrentPath()
         m->setSavePathFlag(i, ZKTreeModel::SavePathUsable);
         return;
     }
+    // A pass deleted there lately: recording goes on while its room shows.
+    if (paths.at(i).flag == ZKTreeModel::SavePathUsable && awaitingRoom(paths.at(i).path))
+        return;
     m->setSavePathFlag(i, ZKTreeModel::SavePathFull);
     if (noUsablePath() && !isDeletionAllowed()) {
         emit DirFullSignal(false);
@@ -348,15 +373,22 @@ bool ZKLocalRecordFileMng::makeRoom()
     if (!m || !files)
         return false;
     QMutexLocker lock(&m_deleteMutex);
+    const QDateTime now = m_now();
     // The volumes of the full paths, each with the room it lacks.
     struct Volume
     {
         QString root;
         QString measuredPath; // one of its save paths
-        quint64 lacking = 0;  // bytes
-        quint64 freed = 0;    // what it got back, as measured
-        bool heldLeft = false; // a recording the console holds open was left there
-        bool cutHelps = false; // the files being written there would make the room once closed
+        quint64 freeBefore = 0; // bytes, measured before the pass
+        quint64 lacking = 0;    // bytes
+        quint64 freed = 0;      // what the files deleted took, by their sizes
+        bool deleting = false;  // this pass may delete there
+        bool waiting = false;   // the room of an earlier pass has not had time to show
+        bool heldLeft = false;  // a recording the console holds open was left there
+        bool linkedLeft = false; // one with another hard link was left there: deleting it frees nothing
+        bool keptByAge = false; // closed recordings kept for "durationDays" are left there
+        bool cutHelps = false;  // the files being written there would make the room once closed
+        bool youngRunning = false; // some file being written there is not a minute old yet
     };
     QList<Volume> volumes;
     struct Below
@@ -381,17 +413,19 @@ bool ZKLocalRecordFileMng::makeRoom()
         qsizetype v = 0;
         while (v < volumes.size() && volumes.at(v).root != space->rootPath)
             ++v;
-        if (v == volumes.size())
-            volumes.append({space->rootPath, paths.at(i).path, (quint64(kUsableMB) << 20) - space->freeBytes});
+        if (v == volumes.size()) {
+            Volume volume;
+            volume.root = space->rootPath;
+            volume.measuredPath = paths.at(i).path;
+            volume.freeBefore = space->freeBytes;
+            volume.lacking = (quint64(kUsableMB) << 20) - space->freeBytes;
+            volumes.append(volume);
+        }
         below.append({folderPrefix(paths.at(i).path), paths.at(i).path, int(v), int(i)});
     }
     if (volumes.isEmpty())
         return !noUsablePath();
 
-    const AppConfig *config = AppConfig::instance();
-    const bool anyAge = !config || config->localRecordAutoCover.value();
-    const int keptDays = config ? config->localRecordDurationDays.value() : 0;
-    const QDate today = m_now().date();
     QList<ZKLocalRecordFileEntry> entries = files->entries();
     // Oldest day first, then by the order of writing within the day: save times of the hour the
     // clock repeats run backwards, and recordings restored from another folder are indexed after
@@ -404,31 +438,97 @@ bool ZKLocalRecordFileMng::makeRoom()
     const auto belowOf = [&below](const QString &path) {
         return std::find_if(below.cbegin(), below.cend(), [&path](const Below &b) { return path.startsWith(b.prefix); });
     };
+    const auto volumeOf = [&](const ZKLocalRecordFileEntry &entry) {
+        const auto at = belowOf(QDir::fromNativeSeparators(entry.filePath));
+        return at == below.cend() ? -1 : at->volume;
+    };
+    const auto savePathsOn = [&below](qsizetype v) {
+        QStringList on;
+        for (const Below &b : std::as_const(below))
+            if (b.volume == v)
+                on << b.savePath;
+        return on;
+    };
+
+    // Where an earlier pass deleted, its room is judged once it had time to show, for the pass
+    // as a whole; until then nothing more is deleted there. Where Loop Recording stopped
+    // deleting, nothing is.
+    for (qsizetype v = 0; v < volumes.size(); ++v) {
+        Volume &volume = volumes[v];
+        VolumeWatch &watch = m_watch[volume.root];
+        if (watch.state != ZKTreeModel::LoopDeleting)
+            continue;
+        if (watch.deletedAt.isValid()) {
+            qint64 waited = watch.deletedAt.secsTo(now);
+            if (waited < 0) {
+                // The clock was set back: the wait begins anew.
+                watch.deletedAt = now;
+                waited = 0;
+            }
+            if (waited < kRoomWaitSecs) {
+                volume.waiting = watch.recordOn;
+                continue;
+            }
+            // What came back: the volume's free room now, plus what the console's own files there
+            // grew by meanwhile (the channels go on writing), less what it had before the pass.
+            quint64 written = 0;
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
+                if (volumeOf(entry) != v)
+                    continue;
+                const quint64 bytes = diskBytes(QDir::fromNativeSeparators(entry.filePath));
+                const quint64 before = watch.sizes.value(entry.ID, 0);
+                if (bytes > before)
+                    written += bytes - before;
+            }
+            const quint64 back = volume.freeBefore + written > watch.freeBefore ? volume.freeBefore + written - watch.freeBefore : 0;
+            const quint64 expected = watch.expected;
+            watch.deletedAt = QDateTime();
+            watch.sizes.clear();
+            if (back < expected / 2) {
+                qCDebug(lcLocalRecord) << "the pass on" << volume.root << "deleted" << expected << "bytes, and" << back
+                                       << "came back";
+                enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore,
+                               std::clamp<quint64>(expected / 2, 1 << 20, kRoomRiseBytes), savePathsOn(v));
+                continue;
+            }
+        }
+        volume.deleting = true;
+    }
+
+    const AppConfig *config = AppConfig::instance();
+    const bool anyAge = !config || config->localRecordAutoCover.value();
+    const int keptDays = config ? config->localRecordDurationDays.value() : 0;
+    const QDate today = now.date();
     QList<Deleted> deleted;
     QSet<qint64> deletedIds;
     QHash<QString, ZKLocalRecordFileEntry> newestDeleted; // by save path
-    bool enough = false;
-    int roomVolume = -1;
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
         // A file still being written would be lost with its recording; one this check cut is
         // the next one's to delete.
         if (entry.recording || m_cutIds.contains(entry.ID))
-            continue;
-        if (!anyAge && today < entry.SaveTime.date().addDays(keptDays))
             continue;
         const QString path = QDir::fromNativeSeparators(entry.filePath);
         const auto at = belowOf(path);
         if (at == below.cend())
             continue; // on a volume with room, or on none of the save paths
         Volume &volume = volumes[at->volume];
+        if (!volume.deleting || volume.freed >= volume.lacking)
+            continue;
+        if (!anyAge && today < entry.SaveTime.date().addDays(keptDays)) {
+            volume.keptByAge = true;
+            continue;
+        }
         // Open in a pane, the file player or a copy: deleted, it would keep its room until closed.
         if (HeldRecordFiles::isHeld(path)) {
             volume.heldLeft = true;
             continue;
         }
-        const std::optional<Platform::DiskSpace> before = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
-        if (!before)
-            break; // nothing is deleted on a failed measurement
+        // Another name of the same file keeps its blocks: deleting this one frees nothing.
+        if (linkCount(path) > 1) {
+            qCDebug(lcLocalRecord) << "recording left, another hard link keeps its room:" << path;
+            volume.linkedLeft = true;
+            continue;
+        }
         const std::optional<quint64> taken = deleteRecording(entry);
         if (!taken)
             continue;
@@ -443,64 +543,85 @@ bool ZKLocalRecordFileMng::makeRoom()
             deleted.append({at->savePath, day, 1});
         else
             ++told->count;
-        // What the volume got back, not what the file took: a file another program holds open
-        // keeps its room, and counts for nothing.
-        std::optional<Platform::DiskSpace> after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
-        const auto gain = [&before, &after] {
-            return after && after->freeBytes > before->freeBytes ? after->freeBytes - before->freeBytes : 0;
-        };
-        // Some file systems give the blocks back a moment after the file went.
-        for (int wait = 0; wait < kSettleTries && gain() < *taken / 2; ++wait) {
-            QThread::msleep(kSettleMs);
-            after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
-        }
-        const quint64 freed = gain();
-        if (freed < *taken / 2)
-            qCInfo(lcLocalRecord) << "deleted" << path << "but its room did not come back (" << freed << "of" << *taken
-                                  << "bytes): another program may hold it open";
-        volume.freed += freed;
-        if (volume.freed >= volume.lacking || (after && (after->freeBytes >> 20) >= kUsableMB)) {
-            enough = true;
-            roomVolume = at->volume;
-            break;
-        }
+        // The pass is bounded by what the files take, never by what the volume says meanwhile:
+        // a snapshot, another program, a late commit or a late answer keeps it from showing.
+        volume.freed += *taken;
     }
-    // The files being written would make the room once closed (and deleted by the next check):
-    // they are cut rather than recording stopped. Not those the console holds open besides.
+
+    // Where the closed recordings do not make it: the files being written would, once closed
+    // (and deleted by a later check), unless they are not a minute old yet. They are cut rather
+    // than recording stopped. Not those the console holds open besides.
     bool cut = false;
-    if (!enough) {
-        for (qsizetype v = 0; v < volumes.size(); ++v) {
-            quint64 open = 0;
-            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
-                if (!entry.recording)
-                    continue;
-                const QString path = QDir::fromNativeSeparators(entry.filePath);
-                const auto at = belowOf(path);
-                if (at != below.cend() && at->volume == v && !HeldRecordFiles::isHeld(path))
-                    open += diskBytes(path);
+    for (qsizetype v = 0; v < volumes.size(); ++v) {
+        Volume &volume = volumes[v];
+        if (!volume.deleting || volume.freed >= volume.lacking)
+            continue;
+        quint64 open = 0;
+        for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
+            if (!entry.recording || volumeOf(entry) != v)
+                continue;
+            const QString path = QDir::fromNativeSeparators(entry.filePath);
+            if (HeldRecordFiles::isHeld(path))
+                continue;
+            // Saved ahead of the clock (the clock set back): its age is not known, it is not young.
+            const qint64 age = entry.SaveTime.isValid() ? WallClock::secondsBetweenWallTimes(entry.SaveTime, now) : kMinKeepSecs;
+            if (age >= 0 && age < kMinKeepSecs) {
+                volume.youngRunning = true;
+                continue;
             }
-            Volume &volume = volumes[v];
-            volume.cutHelps = open > 0 && volume.freed + open >= volume.lacking;
-            cut = cut || volume.cutHelps;
+            open += diskBytes(path);
         }
+        volume.cutHelps = open > 0 && volume.freed + open >= volume.lacking;
+        cut = cut || volume.cutHelps;
+    }
+
+    // The passes that deleted wait for their room; recording goes on there meanwhile when that
+    // room, or cutting the files being written, makes it, as it does while those files are
+    // young yet: the reserve has room for that.
+    for (qsizetype v = 0; v < volumes.size(); ++v) {
+        Volume &volume = volumes[v];
+        if (!volume.deleting)
+            continue;
+        const bool recordOn = volume.freed >= volume.lacking || volume.cutHelps || volume.youngRunning;
+        if (volume.freed > 0) {
+            VolumeWatch &watch = m_watch[volume.root];
+            watch.deletedAt = now;
+            watch.measuredPath = volume.measuredPath;
+            watch.freeBefore = volume.freeBefore;
+            watch.expected = volume.freed;
+            watch.recordOn = recordOn;
+            watch.sizes.clear();
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
+                if (!deletedIds.contains(entry.ID) && volumeOf(entry) == v)
+                    watch.sizes.insert(entry.ID, diskBytes(QDir::fromNativeSeparators(entry.filePath)));
+        }
+        volume.waiting = recordOn && (volume.freed > 0 || !volume.cutHelps);
+        if (recordOn)
+            continue;
+        // Nothing left to delete there would make the room. Where only recordings with another
+        // link are in the way, deleting gives no room back; where nothing held or kept for its
+        // age is, the path's size is the cause: it cannot keep a minute of what is recorded to
+        // it. Held recordings are told otherwise, and those kept for their age by the usual stop.
+        if (volume.linkedLeft && !volume.heldLeft)
+            enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore + volume.freed,
+                           kRoomRiseBytes, savePathsOn(v));
+        else if (!volume.heldLeft && !volume.keptByAge)
+            enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopTooSmall, volume.freeBefore + volume.freed,
+                           std::clamp<quint64>(volume.lacking - volume.freed, 1 << 20, kRoomRiseBytes), savePathsOn(v));
     }
     remeasureFullPaths();
-    // The volume got back the room it lacked: recording goes on there, though what is being
-    // written meanwhile may keep the figure a little short; the next check deletes that much.
-    if (enough)
-        for (const Below &b : std::as_const(below))
-            if (b.volume == roomVolume)
-                m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
+    for (const Below &b : std::as_const(below))
+        if (volumes.at(b.volume).waiting && m_watch.value(volumes.at(b.volume).root).state == ZKTreeModel::LoopDeleting)
+            m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
 
     if (!deleted.isEmpty()) {
-        // A trace only: the log hears the deletions gathered, as the operator does (tellDeletions).
-        for (const Deleted &d : std::as_const(deleted))
-            qCDebug(lcLocalRecord).noquote() << QStringLiteral("%1 recording(s) of %2 deleted from %3 to make room")
-                                                       .arg(d.count)
-                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
         {
             QMutexLocker notices(&m_noticeMutex);
             for (const Deleted &d : std::as_const(deleted)) {
+                // The log has one row per pass and path: how many of which day.
+                const QString row = uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate),
+                                                                                       QDir::toNativeSeparators(d.savePath));
+                logLoopRecording(row);
                 const auto same = std::find_if(m_untold.begin(), m_untold.end(), [&d](const Deleted &u) {
                     return u.savePath == d.savePath && u.day == d.day;
                 });
@@ -511,8 +632,10 @@ bool ZKLocalRecordFileMng::makeRoom()
             }
         }
         tellDeletions();
+        // A path where Loop Recording stopped deleting is told why, not how long it keeps.
         for (const Below &b : std::as_const(below))
-            if (newestDeleted.contains(b.savePath))
+            if (newestDeleted.contains(b.savePath)
+                && m_watch.value(volumes.at(b.volume).root).state == ZKTreeModel::LoopDeleting)
                 checkKeptSpan(b.savePath, b.prefix, newestDeleted.value(b.savePath), entries, deletedIds);
     }
     if (cut && noUsablePath()) {
@@ -520,9 +643,16 @@ bool ZKLocalRecordFileMng::makeRoom()
         for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
             if (entry.recording)
                 running.insert(entry.ID);
-        qCInfo(lcLocalRecord) << "the files being written are cut to make room";
+        bool first = false;
+        for (const Volume &volume : std::as_const(volumes))
+            if (volume.cutHelps && !m_watch[volume.root].cutting) {
+                m_watch[volume.root].cutting = true;
+                first = true;
+            }
+        if (first)
+            qCInfo(lcLocalRecord) << "the files being written are cut to make room";
         emit cutRecordFilesReq();
-        // Cut on this thread (the engine's pass): closed now, and the next check deletes them
+        // Cut on this thread (the engine's pass): closed now, and a later check deletes them
         // when the room is still lacking. Meanwhile the path records on: stopping for a moment
         // would only tell the operator of a shortage that is being mended.
         bool closed = false;
@@ -536,21 +666,131 @@ bool ZKLocalRecordFileMng::makeRoom()
                 if (volumes.at(b.volume).cutHelps)
                     m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
     }
+    for (const Volume &volume : std::as_const(volumes))
+        if (volume.deleting && volume.freed >= volume.lacking)
+            m_watch[volume.root].cutting = false; // the closed recordings made it: an episode of cuts is over
     // Only recordings the console holds open are left where the room is lacking: the operator
-    // hears that closing them lets Loop Recording free room. Known only of volumes looked at
-    // whole (the deleting stops at the first that got its room).
+    // hears that closing them lets Loop Recording free room.
     for (const Below &b : std::as_const(below)) {
         const Volume &volume = volumes.at(b.volume);
-        if (enough && b.volume != roomVolume)
+        if (!volume.deleting)
             continue;
-        m->setSavePathHeldOpen(b.index, !enough && volume.heldLeft && !volume.cutHelps);
+        m->setSavePathHeldOpen(b.index, volume.freed < volume.lacking && volume.heldLeft && !volume.cutHelps
+                                            && !volume.youngRunning);
     }
     return !noUsablePath();
+}
+
+void ZKLocalRecordFileMng::enterLoopState(const QString &root, const QString &measuredPath, int state, quint64 freeBytes,
+                                          quint64 margin, const QStringList &savePaths)
+{
+    ZKTreeModel *m = model();
+    VolumeWatch &watch = m_watch[root];
+    if (!m || watch.state == state)
+        return;
+    watch.state = state;
+    watch.measuredPath = measuredPath;
+    watch.stateFree = freeBytes;
+    watch.margin = margin;
+    watch.savePaths = savePaths;
+    watch.deletedAt = QDateTime();
+    watch.sizes.clear();
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (savePaths.contains(paths.at(i).path)) {
+            // It counts as full: recording goes to another path with room, or stops.
+            m->setSavePathFlag(int(i), ZKTreeModel::SavePathFull);
+            m->setSavePathHeldOpen(int(i), false);
+            m->setSavePathLoopState(int(i), state);
+            endKeepNotice(paths.at(i).path);
+        }
+    const QString shown = savePaths.join(QStringLiteral(", "));
+    if (state == ZKTreeModel::LoopNoRoomBack) {
+        qCWarning(lcLocalRecord).noquote() << QStringLiteral("deleting recordings of %1 gave no room back (a snapshot or another "
+                                                             "program may keep them): Loop Recording stopped deleting there")
+                                                  .arg(shown);
+        for (const QString &path : savePaths)
+            logLoopRecording(uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(path)));
+    } else {
+        qCWarning(lcLocalRecord).noquote()
+            << QStringLiteral("%1 cannot keep a minute of what is recorded to it: nothing more is recorded there").arg(shown);
+        for (const QString &path : savePaths)
+            logLoopRecording(uiText(ZKTreeModel::kTextTooSmallForAMinute).arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void ZKLocalRecordFileMng::settleLoopStates()
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    QMutexLocker lock(&m_deleteMutex);
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (auto it = m_watch.begin(); it != m_watch.end(); ++it) {
+        VolumeWatch &watch = it.value();
+        if (watch.state == ZKTreeModel::LoopDeleting) {
+            // A pass whose volume has room again after the wait came back: nothing to judge.
+            if (watch.deletedAt.isValid() && watch.deletedAt.secsTo(m_now()) >= kRoomWaitSecs) {
+                const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(watch.measuredPath);
+                if (space && (space->freeBytes >> 20) >= kUsableMB) {
+                    watch.deletedAt = QDateTime();
+                    watch.sizes.clear();
+                }
+            }
+            continue;
+        }
+        // Still told on a path (the operator's change of the save paths, or room, ends it there).
+        bool standing = false;
+        for (const SavePathInfo &path : paths)
+            standing = standing || (watch.savePaths.contains(path.path) && path.loopState == watch.state);
+        const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(watch.measuredPath);
+        // The volume's free room rose by itself: the snapshot deleted, the program gone.
+        const bool rose = space && space->freeBytes > watch.stateFree + watch.margin;
+        if (standing && !rose)
+            continue;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            if (watch.savePaths.contains(paths.at(i).path))
+                m->setSavePathLoopState(int(i), ZKTreeModel::LoopDeleting);
+        const QString shown = watch.savePaths.join(QStringLiteral(", "));
+        qCInfo(lcLocalRecord).noquote() << QStringLiteral("Loop Recording deletes on %1 again").arg(shown);
+        for (const QString &path : std::as_const(watch.savePaths))
+            logLoopRecording(uiText(kTextDeletesAgain).arg(QDir::toNativeSeparators(path)));
+        watch = VolumeWatch();
+    }
+}
+
+bool ZKLocalRecordFileMng::awaitingRoom(const QString &path) const
+{
+    const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(path);
+    if (!space)
+        return false;
+    QMutexLocker lock(&m_deleteMutex);
+    const auto watch = m_watch.constFind(space->rootPath);
+    if (watch == m_watch.cend() || watch->state != ZKTreeModel::LoopDeleting || !watch->deletedAt.isValid())
+        return false;
+    const qint64 waited = watch->deletedAt.secsTo(m_now());
+    return waited < kRoomWaitSecs;
 }
 
 void ZKLocalRecordFileMng::tellDeletions()
 {
     QString text;
+    QStringList keptEnough;
+    {
+        QMutexLocker lock(&m_noticeMutex);
+        const QDateTime now = m_now();
+        // A path told too small that did not fall short for an hour keeps enough again.
+        for (auto it = m_shortPaths.begin(); it != m_shortPaths.end();) {
+            if (it.value().secsTo(now) >= kShortKeepSecs || !it.value().isValid()) {
+                keptEnough << it.key();
+                it = m_shortPaths.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const QString &path : std::as_const(keptEnough))
+        notifyStanding(keepNoticeKey(path), QString());
     {
         QMutexLocker lock(&m_noticeMutex);
         if (m_untold.isEmpty())
@@ -565,11 +805,6 @@ void ZKLocalRecordFileMng::tellDeletions()
             qCWarning(lcLocalRecord).noquote() << QStringLiteral("to make room, %1 recording(s) of %2 were deleted from %3")
                                                       .arg(d.count)
                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
-            // The operator told that the path is too small for what is recorded to it knows the
-            // loop deletes there all the time: not told again every minute.
-            const auto told = m_shortPaths.constFind(d.savePath);
-            if (told != m_shortPaths.cend() && told->secsTo(now) < kShortKeepSecs)
-                continue;
             lines << uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate), noticePath(d.savePath));
         }
         m_untold.clear();
@@ -653,6 +888,7 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
     if (channels.isEmpty())
         return;
     QString text;
+    bool ended = false;
     {
         QMutexLocker lock(&m_noticeMutex);
         // The rule's clock, the local wall time the index stamps its entries with.
@@ -674,25 +910,37 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
             if (const qint64 span = recordedSpan(newestDeleted, entries, prefix, deletedIds, now, channel); span > 0)
                 kept = kept > 0 ? std::min(kept, span) : span;
         if (kept >= kShortKeepSecs) {
-            m_shortPaths.remove(savePath);
-            return;
+            if (m_shortPaths.remove(savePath))
+                ended = true;
+        } else if (kept > 0) {
+            const bool told = m_shortPaths.contains(savePath);
+            m_shortPaths.insert(savePath, now);
+            if (told)
+                return;
+            const QString span = kept < 120 ? uiText(kTextSeconds).arg(kept) : uiText(kTextMinutes).arg((kept + 30) / 60);
+            qCWarning(lcLocalRecord).noquote()
+                << QStringLiteral("save path %1 is too small for what is recorded to it: it keeps only about %2 of "
+                                  "recordings for the %3 channel(s) recording to it")
+                       .arg(savePath, span)
+                       .arg(channels.size());
+            text = uiText(kTextPathTooSmall).arg(noticePath(savePath), span).arg(channels.size());
         }
-        if (kept <= 0)
-            return;
-        const auto episode = m_shortPaths.constFind(savePath);
-        const bool told = episode != m_shortPaths.cend() && episode->secsTo(now) < kShortKeepSecs;
-        m_shortPaths.insert(savePath, now);
-        if (told)
-            return;
-        const QString span = kept < 120 ? uiText(kTextSeconds).arg(kept) : uiText(kTextMinutes).arg((kept + 30) / 60);
-        qCWarning(lcLocalRecord).noquote()
-            << QStringLiteral("save path %1 is too small for what is recorded to it: it keeps only about %2 of "
-                              "recordings for the %3 channel(s) recording to it")
-                   .arg(savePath, span)
-                   .arg(channels.size());
-        text = uiText(kTextPathTooSmall).arg(noticePath(savePath), span).arg(channels.size());
     }
-    notify(text);
+    // It stands while the path keeps too little, not for a moment.
+    if (!text.isEmpty())
+        notifyStanding(keepNoticeKey(savePath), text);
+    else if (ended)
+        notifyStanding(keepNoticeKey(savePath), QString());
+}
+
+void ZKLocalRecordFileMng::endKeepNotice(const QString &savePath)
+{
+    {
+        QMutexLocker lock(&m_noticeMutex);
+        if (!m_shortPaths.remove(savePath))
+            return;
+    }
+    notifyStanding(keepNoticeKey(savePath), QString());
 }
 
 void ZKLocalRecordFileMng::nextUsableSavePath()
@@ -753,6 +1001,7 @@ void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
 
 void ZKLocalRecordFileMng::resumeCheck()
 {
+    settleLoopStates();
     resumeWhenRoom();
     settlePathStates();
 }

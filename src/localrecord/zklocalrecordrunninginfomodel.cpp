@@ -1,7 +1,6 @@
 #include "zklocalrecordrunninginfomodel.h"
 #include "localrecordhelpers.h"
 
-#include "zklocalrecordfilemng.h"
 #include "zklocalrecordoperator.h"
 #include "zklocalrecordschedule.h"
 #include "zkrecordschemodelmanager.h"
@@ -80,7 +79,9 @@ ZKLocalRecordRunningInfoModel::ZKLocalRecordRunningInfoModel(ZKRecordScheModelMa
     for (ZKLocalRecordStrategy *strategy : m_registry->strategies())
         for (ZKGroupChannel *channel : strategy->channels())
             localRecordStatusChanegeRes(channel, new LocalRecordResults{kNotStarted, 2});
-    ZKLocalRecordFileMng::getInstance()->checkDisk(false);
+    // The disk rule is not run here: it may delete, and this is the window's thread. The
+    // engine's next pass checks the disk before it schedules anything, and goes on again once a
+    // path has room.
 }
 
 ZKLocalRecordRunningInfoModel::~ZKLocalRecordRunningInfoModel()

@@ -193,6 +193,11 @@ QString heldKey(const QString &path)
     return QStringLiteral("savepath/held/") + folderKey(path);
 }
 
+QString loopKey(const QString &path)
+{
+    return QStringLiteral("savepath/loop/") + folderKey(path);
+}
+
 QString missingText(int cause, const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -486,6 +491,11 @@ void ZKTreeModel::settleNoticesLocked(Notices *told)
         entry.heldOpen = entry.heldOpen && entry.flag == SavePathFull;
         if (entry.heldOpen)
             causes.insert(heldKey(entry.path));
+        // Loop Recording stopped deleting there: over once the path has room, or went.
+        if (entry.flag != SavePathFull)
+            entry.loopState = LoopDeleting;
+        if (entry.loopState != LoopDeleting)
+            causes.insert(loopKey(entry.path));
         if (entry.flag != SavePathMissing)
             continue;
         causes.insert(missingKey(entry.path));
@@ -560,6 +570,7 @@ void ZKTreeModel::checkSavePathFolders()
 bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalMB, quint64 *freeMB, bool apply)
 {
     bool dropped = false;
+    Notices ended;
     {
         QMutexLocker lock(&m_mutex);
         if (index < 0 || index >= m_savePaths.size())
@@ -597,6 +608,8 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             entry.takenInThisRun = true;
             entry.missingCause = NotMissing;
             entry.movedTo.clear();
+            resetLoopStatesLocked();
+            settleNoticesLocked(&ended);
         }
         m_savePaths[index].path = QDir::fromNativeSeparators(path);
         if (index == m_curSavePathInfoIndex) {
@@ -604,6 +617,8 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             dropped = true;
         }
     }
+    for (const auto &[key, text] : std::as_const(ended))
+        notifyStanding(key, text);
     if (dropped)
         emit curSavePathChangeReq();
     return true;
@@ -740,6 +755,7 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
     }
     // Its notices (missing, a copy mounted there) told of what is over now.
     Notices ended;
+    resetLoopStatesLocked();
     settleNoticesLocked(&ended);
     lock.unlock();
     for (const auto &[key, text] : std::as_const(ended))
@@ -757,6 +773,11 @@ void ZKTreeModel::setSavePathChecked(int index, int checkState)
             return;
         SavePathInfo &entry = m_savePaths[index];
         const int cause = checkState == Qt::Checked ? folderCause(entry.path, entry.identity, entry.volume) : int(NotMissing);
+        // Switched on or off: Loop Recording tries every path afresh.
+        if ((checkState == Qt::Checked) != (entry.flag != SavePathUnchecked)) {
+            resetLoopStatesLocked();
+            settleNoticesLocked(&told);
+        }
         if (checkState != Qt::Checked) {
             entry.flag = SavePathUnchecked;
             settleNoticesLocked(&told); // nothing is recorded there: its notices end
@@ -1068,6 +1089,36 @@ void ZKTreeModel::setSavePathHeldOpen(int index, bool held)
     }
     for (const auto &[key, text] : std::as_const(told))
         notifyStanding(key, text);
+}
+
+void ZKTreeModel::setSavePathLoopState(int index, int state)
+{
+    Notices told;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (index < 0 || index >= m_savePaths.size())
+            return;
+        SavePathInfo &entry = m_savePaths[index];
+        if (entry.flag != SavePathFull)
+            state = LoopDeleting;
+        if (entry.loopState == state)
+            return;
+        entry.loopState = state;
+        const QString shown = QDir::toNativeSeparators(entry.path);
+        if (state == LoopNoRoomBack)
+            told.append({loopKey(entry.path), uiText(kTextNoRoomBack).arg(shown)});
+        else if (state == LoopTooSmall)
+            told.append({loopKey(entry.path), uiText(kTextTooSmallForAMinute).arg(shown)});
+        settleNoticesLocked(&told);
+    }
+    for (const auto &[key, text] : std::as_const(told))
+        notifyStanding(key, text);
+}
+
+void ZKTreeModel::resetLoopStatesLocked()
+{
+    for (SavePathInfo &entry : m_savePaths)
+        entry.loopState = LoopDeleting;
 }
 
 void ZKTreeModel::setCurrentSavePathIndex(int index)

@@ -88,6 +88,10 @@ struct SavePathInfo {
     // Not stored: short of room, and only recordings the console holds open are left for Loop
     // Recording to delete there (the operator is told while it lasts).
     bool heldOpen = false;
+    // Not stored: Loop Recording has stopped deleting there (ZKTreeModel::LoopState), told in a
+    // standing notice while it lasts; over once the path has room, or the operator changes the
+    // save paths.
+    int loopState = 0;
 };
 
 // The local playback model: the tree of recorded files by channel, and the list of save paths
@@ -118,6 +122,12 @@ public:
     static constexpr int kTextFolderCopy = 8821;
     static constexpr int kTextFolderMoved = 8822;
     static constexpr int kTextOldestHeld = 8961;
+    // Why Loop Recording stopped deleting on a save path: deleting its recordings gave no room
+    // back (a snapshot or another program keeps them), or the path cannot keep even a minute of
+    // what is recorded to it.
+    enum LoopState { LoopDeleting = 0, LoopNoRoomBack = 1, LoopTooSmall = 2 };
+    static constexpr int kTextNoRoomBack = 8962;
+    static constexpr int kTextTooSmallForAMinute = 8963;
     // Why addSavePath refused a folder.
     enum AddRefusal { AddAccepted = 0, AddNotAbsolute, AddListed, AddUnmeasured, AddNoRoom, AddNotMade };
     // A volume has room for recordings when more than this many MB are free.
@@ -197,6 +207,9 @@ public:
     // recordings open: told once in a standing notice, which goes when held is cleared or the
     // path is no longer short of room.
     void setSavePathHeldOpen(int index, bool held);
+    // Loop Recording stopped deleting on a save path short of room, and why (LoopState); told in
+    // a standing notice that goes with the state. LoopDeleting ends it.
+    void setSavePathLoopState(int index, int state);
     // Sets the current index as it is (-1 unsets it).
     void setCurrentSavePathIndex(int index);
     // The current index without choosing one.
@@ -325,6 +338,8 @@ private:
     void findMovedLocked(Notices *told);
     // The standing notices told are noted; those whose cause is over get their end appended.
     void settleNoticesLocked(Notices *told);
+    // The operator changed the save paths: Loop Recording tries every path afresh.
+    void resetLoopStatesLocked();
     // Stores the list now on the model's thread, else soon on it.
     void saveAdoptedIdentities();
     // The recordings found in the folder without a row (copied or restored there) enter the

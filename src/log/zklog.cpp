@@ -98,6 +98,14 @@ void logSystem(int type)
     send(record);
 }
 
+void logLoopRecording(const QString &text)
+{
+    auto *record = new ZKSystemLog(kLogSystemLoopRecording);
+    stamp(record);
+    record->Comment = text;
+    send(record);
+}
+
 static ZKOperationLog *newOperation(int type, int content, int depth)
 {
     auto *record = new ZKOperationLog(type, content, depth);

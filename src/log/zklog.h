@@ -50,6 +50,11 @@ void logOperation(int type, int content, int depth);
 void logOperationObject(int type, int content, const LogObjectIds &ids, const LogObjectNames &names = {});
 void logAlarmObject(int type, const LogObjectIds &ids, const LogObjectNames &names = {});
 
+// A System Log row of Loop Recording: what it did or why it stopped, as the text says (kept in
+// the row's comment, shown as its content).
+constexpr int kLogSystemLoopRecording = 16;
+void logLoopRecording(const QString &text);
+
 void logLogin();
 void logLogoff();
 void logLock();

@@ -1,6 +1,7 @@
 #include "zklogrows.h"
 #include "zklogstruct.h"
 #include "zklogtypetables.h"
+#include "zklog.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -109,6 +110,9 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
             record->logType = narrowType(type);
             record->contentCode = content;
             record->Content = prefix + cachedText(contents, type, 0, [&] { return LogTexts::systemTypeName(type); });
+            // Loop Recording's rows say what it did.
+            if (type == kLogSystemLoopRecording && !comment.isEmpty())
+                record->Content = prefix + comment;
             record->Type = cachedText(types, type, 0, [&] { return LogTexts::systemTypeText(type); });
             entry = record;
             break;

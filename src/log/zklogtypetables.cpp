@@ -1,6 +1,7 @@
 #include "zklogtypetables.h"
 
 #include "common/uitexttable.h"
+#include "zklog.h"
 
 #include <iterator>
 
@@ -10,6 +11,7 @@ constexpr int kAllTypesText = 1634;
 constexpr int kFirstAlarmTypeText = 1635;      // alarm types 2..12
 constexpr int kFirstOperationTypeText = 1646;  // operation types 1..10, then 12..17 from 1656
 constexpr int kFirstSystemTypeText = 1662;     // system types 1..4
+constexpr int kLoopRecordingText = 8964;       // system type kLogSystemLoopRecording
 constexpr int kFirstAlarmContentText = 1709;   // alarm types 1..12
 constexpr int kFirstDeviceLogTypeText = 1840;  // device log main types 0..5
 constexpr int kDeviceLogTypeCount = 6;
@@ -123,6 +125,8 @@ namespace LogTexts {
 
 QString systemTypeText(uint type)
 {
+    if (type == kLogSystemLoopRecording)
+        return uiText(kLoopRecordingText);
     return type >= 1 && type <= 4 ? uiText(kFirstSystemTypeText + int(type) - 1) : QString();
 }
 
@@ -133,6 +137,7 @@ QString systemTypeName(uint type)
     case 2: return QStringLiteral("Logoff");
     case 3:
     case 4: return uiText(kFirstSystemTypeText + int(type) - 1);
+    case kLogSystemLoopRecording: return uiText(kLoopRecordingText);
     default: return QString();
     }
 }

@@ -1,17 +1,19 @@
 #pragma once
-// The toasts shown and the alarm-log types written while it lives.
+// The toasts shown, the alarm-log types and Loop Recording's System Log rows written while it lives.
 #include "device/session/zksubsystemhooks.h"
 #include "log/zklog.h"
 #include "log/zklogstruct.h"
 
 #include <QCoreApplication>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 struct RecordNotices
 {
     QStringList toasts;
     QList<int> alarms;
+    QStringList loopRows; // what each Loop Recording row says
 
     RecordNotices()
     {
@@ -20,6 +22,8 @@ struct RecordNotices
         m_logged = QObject::connect(ZKLog::instance(), &ZKLog::writeLog, ZKLog::instance(), [this](ZKLogStruct *r) {
             if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
                 alarms << alarm->logType;
+            if (const auto *row = qobject_cast<ZKSystemLog *>(r); row && row->logType == kLogSystemLoopRecording)
+                loopRows << row->Comment;
         }, Qt::DirectConnection);
     }
     ~RecordNotices()
@@ -32,4 +36,24 @@ struct RecordNotices
 
 private:
     QMetaObject::Connection m_logged;
+};
+
+// The standing notices in view, by key, and every one told, while it lives.
+struct StandingNotices
+{
+    QMap<QString, QString> standing;
+    QStringList shown;
+
+    StandingNotices()
+    {
+        setStandingNoticeHandlers(
+            [this](const QString &key, const QString &text) {
+                standing.insert(key, text);
+                shown << text;
+            },
+            [this](const QString &key) { standing.remove(key); });
+    }
+    ~StandingNotices() { setStandingNoticeHandlers({}, {}); }
+    StandingNotices(const StandingNotices &) = delete;
+    StandingNotices &operator=(const StandingNotices &) = delete;
 };

@@ -1,4 +1,5 @@
 #include "localrecordtestsupport.h"
+#include "recordnotices.h"
 
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocaldiskinfo.h"
@@ -26,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(std::optional<quint64>)
 
 // Save paths, the disk rule and the guard on scripted figures: each folder's volume answers the
@@ -39,6 +42,14 @@ class tst_DiskRule : public QObject
     std::unique_ptr<RecordTestDatabase> m_db;
     QMap<QString, std::optional<quint64>> m_free; // folder -> free MB
     QString m_growing; // a file being written that grows at each measurement
+    int m_growBytes = 64 << 10; // by this much
+    // Files whose room shows only this many seconds of the rules' clock (m_clock) after they
+    // went, as a file system that gives it back at its next commit; the moment each was found
+    // gone.
+    int m_lateSecs = 0;
+    QDateTime m_clock;
+    mutable QHash<QString, QDateTime> m_goneAt;
+    QHash<QString, quint64> m_late;
     // Files another program holds open: deleted, they still take their bytes.
     QHash<QString, quint64> m_heldElsewhere;
 
@@ -57,7 +68,7 @@ class tst_DiskRule : public QObject
                 if (!m_growing.isEmpty()) {
                     QFile growing(m_growing);
                     if (growing.open(QIODevice::Append))
-                        growing.write(QByteArray(64 << 10, '\x5a'));
+                        growing.write(QByteArray(m_growBytes, '\x5a'));
                 }
                 quint64 used = 0;
                 for (QDirIterator files(it.key(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();)
@@ -65,6 +76,14 @@ class tst_DiskRule : public QObject
                 for (auto held = m_heldElsewhere.cbegin(); held != m_heldElsewhere.cend(); ++held)
                     if (held.key().startsWith(it.key() + QLatin1Char('/')) && !QFileInfo::exists(held.key()))
                         used += held.value();
+                for (auto late = m_late.cbegin(); late != m_late.cend(); ++late) {
+                    if (!late.key().startsWith(it.key() + QLatin1Char('/')) || QFileInfo::exists(late.key()))
+                        continue;
+                    const QDateTime gone = m_goneAt.value(late.key(), m_clock);
+                    m_goneAt.insert(late.key(), gone);
+                    if (gone.secsTo(m_clock) < m_lateSecs)
+                        used += late.value();
+                }
                 const quint64 free = *it.value() << 20;
                 return Platform::DiskSpace{it.key(), quint64(10000) << 20, free > used ? free - used : 0};
             }
@@ -187,7 +206,12 @@ private slots:
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         m_free.clear();
         m_growing.clear();
+        m_growBytes = 64 << 10;
         m_heldElsewhere.clear();
+        m_lateSecs = 0;
+        m_goneAt.clear();
+        m_late.clear();
+        m_clock = QDateTime::currentDateTime();
         m_config->localRecordSaveIsCover.setValue(true);
         m_config->localRecordAutoCover.setValue(true);
         m_config->localRecordDurationDays.setValue(30);
@@ -453,7 +477,9 @@ private slots:
         QTest::newRow("the oldest day only") << true << quint64(3004) << QStringList{"d40"} << true << false;
         QTest::newRow("into the day being recorded") << true << quint64(3002) << QStringList{"d40", "d39", "t1"} << true << false;
         QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{"d40", "d39", "t1", "t2"} << false << false;
-        QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << false << false;
+        // The file being written makes the rest once cut, after the room of this pass showed:
+        // recording goes on meanwhile.
+        QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << true << false;
         // What it lacked was freed; what was written meanwhile is the next check's.
         QTest::newRow("while the file being written grows") << true << quint64(3004) << QStringList{"d40", "d39"} << true << true;
     }
@@ -497,6 +523,8 @@ private slots:
 
         QStringList toasts;
         setToastHandler([&toasts](const QString &text) { toasts << text; });
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
         const auto quiet = qScopeGuard([] { setToastHandler({}); });
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
@@ -533,12 +561,16 @@ private slots:
         if (!room)
             QCOMPARE(full.first().first().toBool(), false);
         // One notice: how many of which day left which path; and once recordings of today go, one
-        // more: the path keeps less than an hour of recordings.
+        // that stands: the path keeps less than an hour of recordings (or, with nothing left to
+        // delete, cannot keep even a minute).
         const int today = int(gone.count(QStringLiteral("t1")) + gone.count(QStringLiteral("t2")));
-        QCOMPARE(toasts.size(), today > 0 ? 2 : 1);
-        if (today > 0)
-            QVERIFY2(toasts.last().startsWith(uiText(8491).section(QLatin1Char('%'), 0, 0) + noticePath(savePath('a'))),
-                     qPrintable(toasts.last()));
+        QCOMPARE(toasts.size(), 1);
+        QCoreApplication::processEvents();
+        const QString keepsTooLittle = uiText(8491).section(QLatin1Char('%'), 0, 0) + noticePath(savePath('a'));
+        const QString tooSmall = uiText(ZKTreeModel::kTextTooSmallForAMinute).arg(QDir::toNativeSeparators(savePath('a')));
+        QCOMPARE(std::count_if(standing.cbegin(), standing.cend(), [&](const QString &t) { return t.startsWith(keepsTooLittle); }),
+                 today > 0 && room ? 1 : 0);
+        QCOMPARE(standing.values().contains(tooSmall), !room && autoCover);
         const QString day40 = QDate::currentDate().addDays(-40).toString(Qt::ISODate);
         QVERIFY2(toasts.first().contains(uiText(8474).arg(1).arg(day40, noticePath(savePath('a')))), qPrintable(toasts.first()));
         QCOMPARE(toasts.first().contains(QDate::currentDate().toString(Qt::ISODate)), today > 0);
@@ -554,7 +586,7 @@ private slots:
             rule.checkDisk(!room);
         QCOMPARE(index.count(), 7 - int(gone.size()));
         QCOMPARE(full.count(), 0);
-        QCOMPARE(toasts.size(), today > 0 ? 2 : 1);
+        QCOMPARE(toasts.size(), 1);
     }
 
     // How long a save path keeps recordings is told by the rule's own clock, with the clock's
@@ -679,21 +711,24 @@ private slots:
         QVERIFY2(s.toasts.contains(told), qPrintable(s.toasts.join(QLatin1Char('|'))));
     }
 
-    // Told that a path is too small, the operator hears no more of the loop's deletions there
-    // for an hour, and the log hears them gathered once a minute, not one line per deletion:
-    // both by the rule's own clock, however far it is from the machine's.
-    void theLoopsDeletionsAreGatheredOnceThePathIsTooSmall_data()
+    // The loop deletes on a volume at most once a minute, each pass what lacks then, and every
+    // pass's deletions reach the operator and the log gathered, not one line per deletion: both
+    // by the rule's own clock, however far it is from the machine's. That the path keeps too
+    // little stands in one notice.
+    void theLoopsDeletionsAreGatheredAndToldEveryPass_data()
     {
         QTest::addColumn<QDateTime>("start"); // what the rule's clock reads first
         QTest::newRow("the machine's clock") << QDateTime::currentDateTime();
         QTest::newRow("a clock years behind the machine's") << QDateTime(QDate(2020, 3, 2), QTime(10, 0));
     }
-    void theLoopsDeletionsAreGatheredOnceThePathIsTooSmall()
+    void theLoopsDeletionsAreGatheredAndToldEveryPass()
     {
         QFETCH(QDateTime, start);
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         TwoChannelRule s(m);
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
         QDateTime clock = start;
         s.rule.setClock([&clock] { return clock; });
         recordedAt(s.index, s.gate, 'a', clock.addSecs(-30), QStringLiteral("gate-writing.rf"), 0);
@@ -707,97 +742,112 @@ private slots:
                 logged << text;
         });
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
-        // A recording closes and goes every five seconds for five minutes.
-        constexpr int kDeletions = 60;
-        for (int i = 0; i < kDeletions; ++i) {
+        // A recording closes every five seconds for five minutes.
+        constexpr int kClosed = 60;
+        int passes = 0;
+        QDateTime lastPass;
+        for (int i = 0; i < kClosed; ++i) {
             clock = clock.addSecs(5);
             recordedAt(s.index, s.gate, 'a', clock.addSecs(-4), QStringLiteral("closed%1.rf").arg(i), 3);
+            const int before = s.index.count();
             s.rule.checkDisk(false);
+            if (s.index.count() == before)
+                continue;
+            // A pass: all that lacked, and never within a minute of the last one.
             QCOMPARE(s.index.count(), 2);
+            QVERIFY(!lastPass.isValid() || lastPass.secsTo(clock) >= ZKLocalRecordFileMng::kRoomWaitSecs);
+            lastPass = clock;
+            ++passes;
         }
-        // The last ones are told at the first check a minute on.
+        QVERIFY2(passes >= 4, qPrintable(QString::number(passes)));
+        // The last ones are told at the first check a minute on, with that pass's.
         clock = clock.addSecs(2 * ZKLocalRecordFileMng::kDeletionNoticeSecs);
         s.rule.checkDisk(false);
+        ++passes;
+        QCOMPARE(s.index.count(), 2);
+        const int deleted = kClosed;
         qInstallMessageHandler(previous);
 
         int counted = 0;
         static const QRegularExpression count(QStringLiteral("^to make room, (\\d+) recording"));
         for (const QString &line : std::as_const(logged))
             counted += count.match(line).captured(1).toInt();
-        QCOMPARE(counted, kDeletions); // every deletion is in the log
-        QVERIFY2(logged.size() <= kDeletions * 5 / ZKLocalRecordFileMng::kDeletionNoticeSecs + 2,
-                 qPrintable(QString::number(logged.size())));
-        // The operator heard of the first deletion, then that the path is too small, and no more.
+        QCOMPARE(counted, deleted); // every deletion is in the log
+        QCOMPARE(logged.size(), passes);
+        // The operator heard of every pass's deletions, and once, standing, that the path keeps
+        // too little.
         const QString head = uiText(8474).section(QLatin1Char('%'), 1, 1).mid(1);
-        QCOMPARE(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&head](const QString &t) { return t.contains(head); }), 1);
+        QCOMPARE(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&head](const QString &t) { return t.contains(head); }), passes);
+        QCoreApplication::processEvents();
         const QString tooSmall = uiText(8491).section(QLatin1Char('%'), 0, 0);
-        QCOMPARE(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&tooSmall](const QString &t) { return t.startsWith(tooSmall); }), 1);
+        QCOMPARE(std::count_if(standing.cbegin(), standing.cend(), [&tooSmall](const QString &t) { return t.startsWith(tooSmall); }), 1);
+        QVERIFY(s.toasts.filter(tooSmall).isEmpty());
     }
 
-    // A path barely above the limit with Loop Recording: every recording goes moments after it
-    // closed. The rule is sound, but the operator hears once (and the log says) that the path
-    // keeps only that long of recordings for the channels recording to it, not at every
-    // deletion; again only once it kept enough for a while and falls short anew.
+    // A path barely above the limit with Loop Recording: every recording goes soon after it
+    // closed. The rule is sound, but the operator is told (and the log says) once, in a notice
+    // that stands, that the path keeps only that long of recordings for the channels recording to
+    // it; the notice goes once it kept enough, and stands again when it falls short anew. Every
+    // pass's deletions are still told.
     void aPathTooSmallForWhatIsRecordedToItIsToldOnce()
     {
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         TwoChannelRule s(m);
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
         // The rule looks a minute after each save: a recording deleted the second it was saved
-        // tells nothing of how long the path keeps recordings.
-        s.rule.setClock([] { return QDateTime::currentDateTime().addSecs(60); });
-        const auto tooSmall = [&s] {
-            const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
-            return int(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
+        // tells nothing of how long the path keeps recordings. Each check comes once the room of
+        // the last pass had time to show.
+        QDateTime clock = QDateTime::currentDateTime().addSecs(60);
+        s.rule.setClock([&clock] { return clock; });
+        const auto check = [&] {
+            s.rule.checkDisk(false);
+            QCoreApplication::processEvents();
+            clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        };
+        const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
+        const auto keepNotices = [&] {
+            return int(std::count_if(standing.cbegin(), standing.cend(), [&head](const QString &t) { return t.startsWith(head); }));
         };
         // A start that makes room before anything records there: an earlier run's recent file goes,
         // but no channel records to the path, so there is nothing to tell.
         recorded(s.index, s.yard, 'a', 0, QStringLiteral("earlier-run.rf"), true, 1);
         m_free[folder("a")] = 3000;
-        s.rule.checkDisk(false);
+        check();
         QCOMPARE(s.index.count(), 0);
-        QCOMPARE(tooSmall(), 0);
+        QCOMPARE(keepNotices(), 0);
 
         // Both channels are writing a file there (1 MB each); each closed recording makes it short.
-        recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
-        recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1)->SaveTime = clock.addSecs(-60);
+        recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1)->SaveTime = clock.addSecs(-60);
         m_free[folder("a")] = 3002;
         const QRegularExpression told(QStringLiteral("save path .*localRecordFile.* is too small for what is recorded "
                                                      "to it: it keeps only about .* for the 2 channel"));
-
-        QTest::ignoreMessage(QtWarningMsg, told);
-        for (int i = 0; i < 5; ++i) {
-            recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1);
-            s.rule.checkDisk(false);
-            QCOMPARE(s.index.count(), 2); // the recording that just closed went at once
-        }
-        QCOMPARE(tooSmall(), 1);
-        const QString notice = *std::find_if(s.toasts.cbegin(), s.toasts.cend(), [](const QString &t) {
-            return t.startsWith(uiText(8491).section(QLatin1Char('%'), 0, 0));
-        });
-        QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
-                     && notice.contains(QStringLiteral(" 2 ")),
-                 qPrintable(notice));
-
-        // Told that the path is too small, the operator does not hear every minute that the loop
-        // deleted there again.
         const auto deletionNotices = [&s] {
             const QString part = uiText(8474).section(QLatin1Char('%'), 1, 1).mid(1);
             return int(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&part](const QString &t) { return t.contains(part); }));
         };
-        const int deletionsTold = deletionNotices();
-        QDateTime later = QDateTime::currentDateTime();
-        s.rule.setClock([&later] { return later; });
-        for (int i = 0; i < 3; ++i) {
-            later = later.addSecs(2 * ZKLocalRecordFileMng::kDeletionNoticeSecs);
-            recorded(s.index, s.gate, 'a', 0, QStringLiteral("minute%1.rf").arg(i), true, 1);
-            s.rule.checkDisk(false);
-            QCOMPARE(s.index.count(), 2);
-        }
-        QCOMPARE(deletionNotices(), deletionsTold);
 
-        // Hours of recordings kept again, by each channel: the episode is over; short again,
-        // told again.
+        QTest::ignoreMessage(QtWarningMsg, told);
+        for (int i = 0; i < 5; ++i) {
+            recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1)->SaveTime = clock.addSecs(-59);
+            check();
+            QCOMPARE(s.index.count(), 2); // the recording that closed went
+        }
+        QCOMPARE(keepNotices(), 1);
+        QCOMPARE(notices.shown.size(), 1);
+        const QString notice = *std::find_if(standing.cbegin(), standing.cend(), [&head](const QString &t) { return t.startsWith(head); });
+        QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
+                     && notice.contains(QStringLiteral(" 2 ")),
+                 qPrintable(notice));
+        QVERIFY(s.toasts.filter(head).isEmpty());
+        // Every pass's deletions are told all the same, gathered once a minute (the earlier run's
+        // recording too).
+        QCOMPARE(deletionNotices(), 6);
+
+        // Hours of recordings kept again, by each channel: the notice goes; short again, it
+        // stands again.
         for (int hours : {3, 2})
             for (const TestChannel *ch : {&s.yard, &s.gate}) {
                 ZKLocalRecordFileInfo *old = recorded(s.index, *ch, 'a', 0,
@@ -805,17 +855,20 @@ private slots:
                 old->SaveTime = QDateTime::currentDateTime().addSecs(-hours * 3600);
             }
         m_free[folder("a")] = 3005;
-        s.rule.checkDisk(false);
+        check();
         QCOMPARE(s.index.count(), 5);
-        QCOMPARE(tooSmall(), 1);
+        QCOMPARE(keepNotices(), 0);
+        check(); // its room showed
         QTest::ignoreMessage(QtWarningMsg, told);
         m_free[folder("a")] = 3002;
         recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-again.rf"), true, 1);
-        s.rule.checkDisk(false); // takes those of hours ago, then the new one
-        s.rule.checkDisk(false);
+        for (int i = 0; i < 4; ++i)
+            check(); // takes those of hours ago, then the new one
         recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-last.rf"), true, 1);
-        s.rule.checkDisk(false);
-        QCOMPARE(tooSmall(), 2);
+        check();
+        QCOMPARE(s.index.count(), 2);
+        QCOMPARE(keepNotices(), 1);
+        QCOMPARE(notices.shown.size(), 2);
     }
 
     // A standing notice goes when what it tells is over, whatever ended it: a save path whose
@@ -863,26 +916,31 @@ private slots:
     {
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
-        m_free[folder("a")] = 100;
+        m_free[folder("a")] = 3001; // 1 MB short with both files on it
         ZKLocalRecordFileInfosMng index;
         TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
         TestChannel other(QStringLiteral("Yard"), 13, 346, 1);
-        ZKLocalRecordFileInfo *closed = recorded(index, ch, 'a', 3, QStringLiteral("closed.rf"));
-        ZKLocalRecordFileInfo *open = recorded(index, other, 'a', 3, QStringLiteral("open.rf"), false);
+        ZKLocalRecordFileInfo *closed = recorded(index, ch, 'a', 3, QStringLiteral("closed.rf"), true, 1);
+        ZKLocalRecordFileInfo *open = recorded(index, other, 'a', 3, QStringLiteral("open.rf"), false, 1);
         const QString closedPath = closed->filePath;
         QVERIFY(open->recording);
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
+        QDateTime clock = QDateTime::currentDateTime();
+        rule.setClock([&clock] { return clock; });
         rule.checkDisk(false);
         QVERIFY(!QFileInfo::exists(closedPath));
         QVERIFY(QFileInfo::exists(open->filePath));
         QVERIFY(index.contains(open));
         QCOMPARE(index.count(), 1);
-        // Once closed it is an ordinary old file.
+        // Once closed it is an ordinary old file, deleted once the room of the last pass showed.
         index.finishFileInfo(other.channel, 0, 0);
-        m->setSavePathFlag(0, 0);
+        const QString later = recorded(index, ch, 'a', 0, QStringLiteral("later.rf"), true, 1)->filePath;
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
         rule.checkDisk(false);
-        QCOMPARE(index.count(), 0);
+        QVERIFY(!QFileInfo::exists(open->filePath));
+        QVERIFY(QFileInfo::exists(later));
+        QCOMPARE(index.count(), 1);
     }
 
     // Recordings indexed late (restored from another folder) are still deleted by their day: an
@@ -930,33 +988,21 @@ private slots:
         QVERIFY(!HeldRecordFiles::isHeld(folder("linked/held.rf")));
     }
 
-    // Loop Recording deletes only what gives room back. The oldest recordings, open in Local
-    // Playback's player, stay and the next oldest go instead; one another program holds open is
-    // deleted but, its room not coming back, does not count; the deleting stops once the volume
-    // has room. With no closed recording left the files being written are cut, and go at the
-    // next check, never the one that cut them. With only held recordings left recording stops
+    // Loop Recording deletes no more than the room lacks, by the files' own sizes. The oldest
+    // recordings, open in Local Playback's player, stay and the next oldest go instead; one
+    // another program holds open is deleted and counts by its size, though its room does not
+    // come back at once: nothing more goes for it. With only held recordings left recording stops
     // and the operator is told once, in a standing notice that goes when the player closes them.
-    void loopRecordingDeletesOnlyWhatGivesRoomBack()
+    void loopRecordingDeletesNoMoreThanTheLackAndLeavesHeldOnes()
     {
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         TwoChannelRule s(m);
-        QMap<QString, QString> standing;
-        int told = 0;
-        setStandingNoticeHandlers(
-            [&standing, &told](const QString &key, const QString &text) {
-                standing.insert(key, text);
-                ++told;
-            },
-            [&standing](const QString &key) { standing.remove(key); });
-        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
+        QDateTime clock = QDateTime::currentDateTime();
+        s.rule.setClock([&clock] { return clock; });
         QSignalSpy full(&s.rule, &ZKLocalRecordFileMng::DirFullSignal);
-        QSignalSpy cut(&s.rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
-        // The engine closes the files being written on the rule's request.
-        connect(&s.rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &s.rule, [&s] {
-            s.index.finishFileInfo(s.gate.channel, 0, 0);
-            s.index.finishFileInfo(s.yard.channel, 0, 0);
-        });
         const auto exists = [](const QString &path) { return QFileInfo::exists(path); };
 
         // Oldest first, 1 MB each.
@@ -965,51 +1011,38 @@ private slots:
         const QString elsewhere = recorded(s.index, s.gate, 'a', 2, QStringLiteral("elsewhere.rf"), true, 1)->filePath;
         const QString free4 = recorded(s.index, s.yard, 'a', 2, QStringLiteral("free4.rf"), true, 1)->filePath;
         const QString free5 = recorded(s.index, s.gate, 'a', 1, QStringLiteral("free5.rf"), true, 1)->filePath;
-        const QString free6 = recorded(s.index, s.yard, 'a', 1, QStringLiteral("free6.rf"), true, 1)->filePath;
-        const QString gateWriting = recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate1.rf"), false, 1)->filePath;
-        const QString yardWriting = recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard1.rf"), false, 1)->filePath;
         HeldRecordFiles::Hold player(QStringList{played1, played2});
-        QVERIFY(HeldRecordFiles::isHeld(QDir::toNativeSeparators(played1)));
         m_heldElsewhere.insert(elsewhere, 1 << 20);
 
-        // 2 MB short: the played ones stay, the one held elsewhere frees nothing, two more go.
-        m_free[folder("a")] = 2998 + 8;
+        // 2 MB short: the played ones stay; the one held elsewhere and the next go, no more.
+        m_free[folder("a")] = 2998 + 5;
         s.rule.checkDisk(false);
-        for (const QString &path : {played1, played2, free6, gateWriting, yardWriting})
+        for (const QString &path : {played1, played2, free5})
             QVERIFY2(exists(path), qPrintable(path));
-        for (const QString &path : {elsewhere, free4, free5})
+        for (const QString &path : {elsewhere, free4})
             QVERIFY2(!exists(path), qPrintable(path));
-        QCOMPARE(s.index.count(), 5);
         QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        // A megabyte did not come back yet: nothing more goes while the room may still show.
+        for (int secs : {1, 30, 59}) {
+            clock = clock.addSecs(secs == 1 ? 1 : secs - (secs == 30 ? 1 : 30));
+            s.rule.checkDisk(false);
+            QVERIFY(exists(free5));
+            QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        }
         QCOMPARE(full.count(), 0);
-        QCOMPARE(cut.count(), 0);
+        // Half of it came back: deleting is still worth it, as much as lacks now.
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        s.rule.checkDisk(false);
+        QVERIFY(!exists(free5));
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        s.rule.checkDisk(false);
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(notices.shown.size(), 0);
 
-        // 2 MB short again: the last closed one gives 1 MB; the files being written would give
-        // the rest, so they are cut and the path records on, but they stay until the next check.
-        m_free[folder("a")] = 2998 + 6;
+        // 2 MB short with only held recordings left: recording stops and the operator hears once
+        // that the player holds the oldest recordings.
+        m_free[folder("a")] = 2998 + 3 + 1;
         s.rule.checkDisk(false);
-        QVERIFY(!exists(free6));
-        QCOMPARE(cut.count(), 1);
-        for (const QString &path : {played1, played2, gateWriting, yardWriting})
-            QVERIFY2(exists(path), qPrintable(path));
-        QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
-        QCOMPARE(full.count(), 0);
-        // The next files begin; the next check takes the oldest cut one, and only as much as lacks.
-        const QString gateNext = recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate2.rf"), false)->filePath;
-        const QString yardNext = recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard2.rf"), false)->filePath;
-        s.rule.checkDisk(false);
-        QVERIFY(!exists(gateWriting));
-        for (const QString &path : {played1, played2, yardWriting, gateNext, yardNext})
-            QVERIFY2(exists(path), qPrintable(path));
-        QCOMPARE(cut.count(), 1);
-        QCOMPARE(full.count(), 0);
-        QCOMPARE(told, 0);
-
-        // 2 MB short with one closed megabyte left and nothing much being written: recording stops
-        // and the operator hears once that the player holds the oldest recordings.
-        m_free[folder("a")] = 2998 + 4;
-        s.rule.checkDisk(false);
-        QVERIFY(!exists(yardWriting));
         QVERIFY(exists(played1) && exists(played2));
         QCOMPARE(full.count(), 1);
         QCOMPARE(full.last().first().toBool(), false);
@@ -1018,20 +1051,216 @@ private slots:
         for (int i = 0; i < 3; ++i)
             s.rule.checkDisk(true);
         QCoreApplication::processEvents();
-        QCOMPARE(told, 1);
+        QCOMPARE(notices.shown.size(), 1);
         QCOMPARE(full.count(), 1);
-        QCOMPARE(cut.count(), 1);
 
-        // The player closes them: the oldest goes, recording resumes, the notice goes.
+        // The player closes them: they go, recording resumes, the notice goes.
         player.release();
-        QVERIFY(!HeldRecordFiles::isHeld(played1));
         s.rule.checkDisk(true);
         QVERIFY(!exists(played1));
-        QVERIFY(exists(played2));
         QCOMPARE(full.count(), 2);
         QCOMPARE(full.last().first().toBool(), true);
         QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
-        QCOMPARE(told, 1);
+        QCOMPARE(notices.shown.size(), 1);
+    }
+
+private:
+    // One save path on a scripted volume, six closed recordings of 1 MB oldest first, the rule
+    // on a clock the test steps, and the notices caught.
+    struct ScriptedLoop
+    {
+        std::unique_ptr<TwoChannelRule> s;
+        QStringList files;
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
+        const QStringList &shown = notices.shown; // every standing notice told
+        QDateTime clock = QDateTime::currentDateTime();
+        std::unique_ptr<QSignalSpy> full;
+        int left() const
+        {
+            return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f); }));
+        }
+    };
+    void startScriptedLoop(ScriptedLoop &loop, quint64 lackMB)
+    {
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        loop.s = std::make_unique<TwoChannelRule>(m);
+        m_clock = loop.clock;
+        loop.s->rule.setClock([this, &loop] {
+            m_clock = loop.clock;
+            return loop.clock;
+        });
+        for (int i = 0; i < 6; ++i)
+            loop.files << recorded(loop.s->index, i % 2 ? loop.s->yard : loop.s->gate, 'a', 6 - i,
+                                   QStringLiteral("r%1.rf").arg(i), true, 1)->filePath;
+        m_free[folder("a")] = 3000 + 6 - lackMB;
+        loop.full = std::make_unique<QSignalSpy>(&loop.s->rule, &ZKLocalRecordFileMng::DirFullSignal);
+    }
+    // As the engine does: while recording is stopped for want of room, the check waits for it.
+    void stepLoop(ScriptedLoop &loop, int secs)
+    {
+        loop.clock = loop.clock.addSecs(secs);
+        loop.s->rule.checkDisk(!loop.full->isEmpty() && !loop.full->last().first().toBool());
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    // (a) A volume that gives nothing back (a snapshot keeps every deleted byte): one pass
+    // deletes no more than the lack by the files' sizes; once the room had time to show and did
+    // not, nothing more is deleted there, the path counts as full, and a standing notice names
+    // it, once. When the volume's free room rises by itself, the rule works as before.
+    void aVolumeThatGivesNothingBackLosesNoMoreThanTheLack()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        for (const QString &file : std::as_const(loop.files))
+            m_heldElsewhere.insert(file, 1 << 20); // the snapshot
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 4);
+        for (int i = 0; i < 4; ++i)
+            stepLoop(loop, 20);
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(loop.s->index.count(), 4);
+        ZKTreeModel *m = ZKTreeModel::instance();
+        QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        QCOMPARE(m->savePaths().at(0).loopState, int(ZKTreeModel::LoopNoRoomBack));
+        QCOMPARE(loop.full->count(), 1);
+        QCOMPARE(loop.full->last().first().toBool(), false);
+        const QString notice = uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath('a')));
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(), QStringList{notice}, kEventWaitMs);
+        // Later passes, recording stopped or not, delete nothing and tell nothing more.
+        for (int i = 0; i < 5; ++i)
+            stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(loop.shown, QStringList{notice});
+
+        // The snapshot is deleted: the room rises by itself, the notice goes, and the rule works
+        // as before, again no more than what lacks.
+        m_heldElsewhere.clear();
+        stepLoop(loop, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(m->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QCOMPARE(loop.full->last().first().toBool(), true);
+        QCOMPARE(loop.left(), 4);
+        recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("new.rf"), true, 1);
+        stepLoop(loop, 1);
+        QCOMPARE(loop.left(), 3);
+        QCOMPARE(loop.shown.size(), 1);
+    }
+
+    // (b) A file system that gives a deleted file's room back at its next commit, 30 s later:
+    // one pass, and no second deletion before the room shows.
+    void roomGivenBackLateIsWaitedFor()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        m_lateSecs = 30;
+        for (const QString &file : std::as_const(loop.files))
+            m_late.insert(file, 1 << 20);
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 4);
+        for (int secs : {1, 10, 18}) // 29 s after the unlink: nothing has shown yet
+            stepLoop(loop, secs);
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        for (int i = 0; i < 4; ++i)
+            stepLoop(loop, 20);
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(loop.full->count(), 0);
+        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QVERIFY(loop.shown.isEmpty());
+    }
+
+    // (c) The volume shrinks while the room of a pass is awaited (the other channels write):
+    // nothing more is deleted meanwhile, and what they wrote does not count against the room
+    // that came back: the rule goes on by what lacks then.
+    void writingMeanwhileDeletesNoMore()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        const QString writing = recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("writing.rf"), false, 0)->filePath;
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 4);
+        m_growing = writing;
+        m_growBytes = 1 << 20; // a megabyte at every look at the volume
+        for (int i = 0; i < 3; ++i)
+            stepLoop(loop, 15);
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        m_growing.clear();
+        // The room came back, though the volume shows less free than before the pass.
+        stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
+        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QVERIFY(loop.left() < 4); // and the rule goes on, by what lacks now
+        QVERIFY(loop.shown.isEmpty());
+        QCOMPARE(loop.full->count(), 0);
+    }
+
+    // (d) A recording with another hard link frees nothing: it is left, and the next goes.
+    void aRecordingWithAnotherLinkIsLeft()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 1);
+        QVERIFY(::link(QFile::encodeName(loop.files.at(0)).constData(),
+                       QFile::encodeName(folder("a/second-link.rf")).constData()) == 0);
+        m_free[folder("a")] = 3000 + 7 - 1;
+        stepLoop(loop, 0);
+        QVERIFY(QFileInfo::exists(loop.files.at(0)));
+        QVERIFY(!QFileInfo::exists(loop.files.at(1)));
+        QCOMPARE(loop.left(), 5);
+    }
+
+    // (e) Running recordings are cut only when a minute old, and only when the closed ones do
+    // not make the room; a path that cannot keep a minute of its channels is full, and a notice
+    // that stands says it is too small, until the operator changes the save paths.
+    void aPathTooSmallForAMinuteCutsNoYoungRecording()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 0);
+        QSignalSpy cut(&loop.s->rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
+        connect(&loop.s->rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &loop.s->rule, [&loop] {
+            loop.s->index.finishFileInfo(loop.s->gate.channel, 0, 0);
+            loop.s->index.finishFileInfo(loop.s->yard.channel, 0, 0);
+        });
+        for (const QString &file : std::as_const(loop.files))
+            QVERIFY(QFile::remove(file));
+        loop.s->index.saveFileInfos();
+        ZKLocalRecordFileInfo *gate = recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("gate.rf"), false, 1);
+        ZKLocalRecordFileInfo *yard = recorded(loop.s->index, loop.s->yard, 'a', 0, QStringLiteral("yard.rf"), false, 1);
+        gate->SaveTime = loop.clock.addSecs(-20);
+        yard->SaveTime = loop.clock.addSecs(-20);
+        const QString gatePath = gate->filePath;
+        m_free[folder("a")] = 3000 + 2 - 1; // 1 MB short
+        // Twenty and fifty seconds old: not cut, recording goes on there.
+        stepLoop(loop, 0);
+        stepLoop(loop, 30);
+        QCOMPARE(cut.count(), 0);
+        QCOMPARE(loop.full->count(), 0);
+        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        // A minute old: cut, and the next check deletes the oldest, as much as lacks.
+        stepLoop(loop, 10);
+        QCOMPARE(cut.count(), 1);
+        QVERIFY(QFileInfo::exists(gatePath));
+        stepLoop(loop, 1);
+        QCOMPARE(loop.s->index.count(), 1);
+
+        // 100 MB short with a megabyte of recordings: the path cannot keep a minute.
+        stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
+        m_free[folder("a")] = 2900;
+        stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
+        QCOMPARE(loop.full->count(), 1);
+        QCOMPARE(loop.full->last().first().toBool(), false);
+        const QString notice = uiText(ZKTreeModel::kTextTooSmallForAMinute).arg(QDir::toNativeSeparators(savePath('a')));
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(), QStringList{notice}, kEventWaitMs);
+        QCOMPARE(cut.count(), 1);
+        for (int i = 0; i < 3; ++i)
+            stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
+        QCOMPARE(loop.shown, QStringList{notice});
+        // The operator switches the path off and on again: Loop Recording tries it afresh.
+        ZKTreeModel::instance()->setSavePathChecked(0, Qt::Unchecked);
+        ZKTreeModel::instance()->setSavePathChecked(0, Qt::Checked);
+        QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
     }
 
     // Recording resumes only on a path that measures above the limit: one marked usable by a

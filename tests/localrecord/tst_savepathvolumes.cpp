@@ -481,23 +481,29 @@ private slots:
             QVERIFY2(notices.toasts.first().contains(uiText(8474).arg(1).arg(today.addDays(-daysAgo).toString(Qt::ISODate),
                                                                                 noticePath(savePath))),
                      qPrintable(notices.toasts.first()));
+        // The System Log has a row of the pass per day: path, count, day.
+        QStringList rows;
+        for (int daysAgo : {3, 2, 1})
+            rows << uiText(8474).arg(1).arg(today.addDays(-daysAgo).toString(Qt::ISODate), QDir::toNativeSeparators(savePath));
+        QCOMPARE(notices.loopRows, rows);
         // Nothing changed: nothing more goes.
         for (int i = 0; i < 3; ++i)
             rule.checkDisk(false);
         QCOMPARE(index.count(), 3);
 
-        // The file being written grows past the limit: today's closed recording makes the room,
-        // told with the next notice a minute on.
+        // The file being written grows past the limit: nothing goes while the room of the last
+        // pass may still show; then today's closed recording makes the room, and is told.
         QVERIFY(grow(r5, kMB));
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs - 1);
+        rule.checkDisk(false);
+        QVERIFY(QFileInfo::exists(r4));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        clock = clock.addSecs(1);
         rule.checkDisk(false);
         QVERIFY(!QFileInfo::exists(r4));
         QVERIFY(QFileInfo::exists(r5));
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
         QCOMPARE(full.count(), 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(notices.toasts.size(), 1);
-        clock = clock.addSecs(ZKLocalRecordFileMng::kDeletionNoticeSecs);
-        rule.checkDisk(false);
         QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 2, kEventWaitMs);
         QVERIFY2(notices.toasts.last().contains(uiText(8474).arg(1).arg(today.toString(Qt::ISODate), noticePath(savePath))),
                  qPrintable(notices.toasts.last()));
@@ -506,6 +512,7 @@ private slots:
         // the rule's request, and makes the room at the next check (never the one that cut it),
         // without a stop.
         QVERIFY(grow(r5, 3 * kMB));
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
         QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
         const QMetaObject::Connection closing = connect(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &rule,
                                                         [&index, &gate] { index.finishFileInfo(gate.channel, 0, 0); });
@@ -523,6 +530,8 @@ private slots:
 
         // Room taken by what the rule may not delete: recording stops once, and starts again
         // only once the path has room, not in turns.
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        rule.checkDisk(false); // the room of the last pass showed
         QVERIFY(grow(first + QStringLiteral("/filler.bin"), 6 * kMB));
         rule.checkDisk(false);
         QCOMPARE(full.count(), 1);
@@ -663,17 +672,35 @@ private slots:
         QVERIFY(shortBy(3 * kMB / 2));
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, model);
+        QDateTime clock = now.addSecs(2 * ZKLocalRecordFileMng::kMinKeepSecs);
+        rule.setClock([&clock] { return clock; });
+        const auto roomShown = [&] { clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs); };
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
         QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
         rule.checkDisk(false);
-        for (const QString &path : {played1, played2, free6, gateWriting, yardWriting})
+        // No more than the lack by the files' sizes: the one held elsewhere counts, though its
+        // room stays taken while that program holds it.
+        for (const QString &path : {played1, played2, free5, free6, gateWriting, yardWriting})
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-        for (const QString &path : {elsewhere, free4, free5})
+        for (const QString &path : {elsewhere, free4})
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(savePath) >= ZKLocalRecordFileMng::kUsableMB);
+        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(savePath) < ZKLocalRecordFileMng::kUsableMB);
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        // Nothing more goes while the room may still show, and recording goes on.
+        for (int i = 0; i < 3; ++i)
+            rule.checkDisk(false);
+        QVERIFY(QFileInfo::exists(free5));
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
         QCOMPARE(full.count(), 0);
         QCOMPARE(cut.count(), 0);
+        // Half of it came back: what lacks now goes, no more.
+        roomShown();
+        rule.checkDisk(false);
+        QVERIFY(!QFileInfo::exists(free5));
+        QVERIFY(QFileInfo::exists(free6));
+        roomShown();
+        rule.checkDisk(false);
+        QCOMPARE(full.count(), 0);
 
         // Short by more than what is left to delete and being written: recording stops, and the
         // operator hears once that Local Playback holds the oldest recordings.
@@ -698,6 +725,7 @@ private slots:
         QZKAdapterClosePlayFile(player);
         player = nullptr;
         QVERIFY(shortBy(QFileInfo(played1).size() / 2));
+        roomShown();
         rule.checkDisk(true);
         QVERIFY(!QFileInfo::exists(played1));
         QVERIFY(QFileInfo::exists(played2));
@@ -707,6 +735,143 @@ private slots:
         QCOMPARE(told, 1);
         for (const QString &path : {gateWriting, yardWriting})
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+
+    // A save path on a real btrfs volume, in a subvolume of its own. With a read-only snapshot of
+    // it (as a desktop's snapshot tool takes every hour) deleting gives no room back: one pass
+    // deletes no more than the lack by the files' sizes, and once the room had time to show and
+    // did not, Loop Recording stops deleting there and says so; deleting the snapshot gives the
+    // room back and the rule works again. Without the snapshot the room comes back at the file
+    // system's next commit, and nothing more than the lack goes either.
+    void loopRecordingOnBtrfsLosesNoMoreThanTheLack_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("with a read-only snapshot") << true;
+        QTest::newRow("without") << false;
+    }
+    void loopRecordingOnBtrfsLosesNoMoreThanTheLack()
+    {
+        QFETCH(bool, snapshot);
+        if (::geteuid() != 0)
+            QSKIP("attaching a loop device needs root; the scripted disk-rule tests cover the rule");
+        const QString btrfs = QStandardPaths::findExecutable(QStringLiteral("btrfs"));
+        if (btrfs.isEmpty())
+            QSKIP("btrfs-progs is not installed");
+        const QString root = m_dir.filePath(QStringLiteral("btrfs-%1").arg(snapshot));
+        QVERIFY(QDir().mkpath(root));
+        LoopDisk disk(m_dir.filePath(QStringLiteral("btrfs-%1.img").arg(snapshot)), root, 3800, "btrfs");
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a btrfs test volume here: ") + disk.error()));
+        const auto run = [&btrfs](const QStringList &args) {
+            QProcess p;
+            p.start(btrfs, args);
+            return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        // The save path is a subvolume, as the first start proposes it on the volume.
+        QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("create"), root + QStringLiteral("/localRecordFile")}));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        LoopRecordingScene scene;
+        ZKTreeModel::setVolumeSource([root] { return QList<Platform::DiskVolume>{volumeAt(root)}; });
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().size(), 1);
+        const QString savePath = model->savePaths().at(0).path;
+
+        constexpr qint64 kMB = 1 << 20;
+        constexpr qint64 kFileMB = 8;
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        QDateTime clock(QDate(2026, 3, 14), QTime(12, 0));
+        QStringList files;
+        for (int i = 0; i < 12; ++i) {
+            const QDateTime saved = clock.addDays(-12 + i);
+            const QString path = savePath + saved.toString(QStringLiteral("yyyyMMdd/")) + QStringLiteral("r%1.rf").arg(i);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int mb = 0; mb < kFileMB; ++mb)
+                QCOMPARE(f.write(QByteArray(int(kMB), char('a' + i))), kMB);
+            f.close();
+            ZKLocalRecordFileInfo *info = index.createFileInfo(gate.channel, path);
+            info->SaveTime = saved;
+            index.finishFileInfo(gate.channel, 0, 0);
+            files << path;
+        }
+        ::sync();
+        if (snapshot)
+            QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("snapshot"), QStringLiteral("-r"),
+                         root + QStringLiteral("/localRecordFile"), root + QStringLiteral("/snapshot")}));
+        // Filled to about 20 MB below the reserve, beside the save path.
+        const std::optional<Platform::DiskSpace> empty = ZKLocalDiskInfo::diskSpace(savePath);
+        QVERIFY(empty);
+        const qint64 fill = qint64(empty->freeBytes) - ((qint64(ZKLocalRecordFileMng::kUsableMB) - 20) << 20);
+        QVERIFY2(fill > 0, qPrintable(QString::number(empty->freeBytes)));
+        {
+            QFile filler(root + QStringLiteral("/filler.bin"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(int(kMB), 'f');
+            for (qint64 written = 0; written < fill; written += chunk.size())
+                QCOMPARE(filler.write(chunk.left(int(std::min<qint64>(chunk.size(), fill - written)))),
+                         std::min<qint64>(chunk.size(), fill - written));
+        }
+        ::sync();
+        const std::optional<Platform::DiskSpace> before = ZKLocalDiskInfo::diskSpace(savePath);
+        QVERIFY(before && (before->freeBytes >> 20) < ZKLocalRecordFileMng::kUsableMB);
+        const qint64 lack = (qint64(ZKLocalRecordFileMng::kUsableMB) << 20) - qint64(before->freeBytes);
+        // At most what the lack asks by the files' sizes, and a file more for what the volume's
+        // own figure moved by meanwhile.
+        const int bound = int((lack + kFileMB * kMB - 1) / (kFileMB * kMB)) + 1;
+        const auto left = [&files] {
+            return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f); }));
+        };
+
+        StandingNotices standingNotices;
+        const QMap<QString, QString> &standing = standingNotices.standing;
+        RecordNotices notices;
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, model);
+        rule.setClock([&clock] { return clock; });
+        rule.checkDisk(false);
+        const int afterPass = left();
+        QVERIFY2(afterPass < 12 && 12 - afterPass <= bound, qPrintable(QStringLiteral("%1 deleted, lack %2 bytes").arg(12 - afterPass).arg(lack)));
+        // However often it looks, and whatever the volume says meanwhile.
+        for (int i = 0; i < 5; ++i) {
+            clock = clock.addSecs(10);
+            rule.checkDisk(false);
+        }
+        QCOMPARE(left(), afterPass);
+        ::sync(); // the file system's next commit
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        for (int i = 0; i < 3; ++i) {
+            rule.checkDisk(snapshot && i > 0); // as the engine does once recording stopped
+            clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        }
+        QCoreApplication::processEvents();
+        if (!snapshot) {
+            QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+            QVERIFY(standing.isEmpty());
+            QCOMPARE(left(), afterPass);
+            return;
+        }
+        QCOMPARE(left(), afterPass);
+        QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopNoRoomBack));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
+        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath)));
+        // Told the System Log once, after the rows of the pass.
+        QCOMPARE(notices.loopRows.filter(QDir::toNativeSeparators(savePath)).size(), notices.loopRows.size());
+        QCOMPARE(notices.loopRows.last(), standing.first());
+        QCOMPARE(notices.loopRows.count(standing.first()), 1);
+
+        // The snapshot goes: its room comes back by itself, and Loop Recording deletes there again.
+        QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("delete"), root + QStringLiteral("/snapshot")}));
+        QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("sync"), root}));
+        ::sync();
+        rule.checkDisk(true);
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QVERIFY(left() >= afterPass - bound);
+        QVERIFY(notices.loopRows.contains(uiText(8965).arg(QDir::toNativeSeparators(savePath))));
     }
 
     // A 20 MB volume mounted over the save-path folder before the first start proposes it: no

@@ -194,6 +194,20 @@ private slots:
         qDeleteAll(found);
     }
 
+    // Loop Recording's rows say what it did: the comment they keep is what the Log page shows.
+    void loopRecordingRowShowsWhatItDid()
+    {
+        ZKSystemLog *entry = systemEntry(2, kLogSystemLoopRecording, stamp(9));
+        entry->Comment = QStringLiteral("3 recording(s) of 2026-03-14 deleted from /srv/rec to make room.");
+        QVERIFY(writeNow(entry));
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, SystemLogKind);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->Content, QStringLiteral("adm: 3 recording(s) of 2026-03-14 deleted from /srv/rec to make room."));
+        QCOMPARE(found.first()->Type, uiText(8964));
+        qDeleteAll(found);
+    }
+
     void alarmRowStoresTheTypeAsNumericContent()
     {
         QVERIFY(writeNow(alarmEntry(2, 3, LogDepthChannel, stamp(9), {10, 20, 30})));

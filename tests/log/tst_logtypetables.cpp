@@ -122,6 +122,7 @@ private slots:
         QTest::newRow("unlock") << 4u << uiText(1665) << uiText(1665);
         QTest::newRow("0") << 0u << QString() << QString();
         QTest::newRow("5") << 5u << QString() << QString();
+        QTest::newRow("loop recording") << 16u << uiText(8964) << uiText(8964);
         QTest::newRow("255") << 255u << QString() << QString();
     }
     void systemTexts()
