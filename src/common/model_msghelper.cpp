@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QRect>
 #include <QScreen>
+#include <QThread>
 
 namespace {
 // Wider or taller than this part of the screen, a widget is a page or a picture, not a control.
@@ -40,29 +41,94 @@ QRect screenArea()
 }
 } // namespace
 
+// Each release on a control starts the handling of its click, which ends when the loop it came
+// in runs on. The handler may open a dialog with a loop of its own (exec): the click is still
+// being handled until that loop has ended and the handler has returned, and what it shows then
+// answers it, not the dialog's button released meanwhile. So each click remembers the loop level
+// it came at: one handled at a deeper level has ended once that loop is gone.
 class Model_MsgHelper::ClickWatcher : public QObject
 {
 public:
     explicit ClickWatcher(QObject *parent) : QObject(parent) {}
-    QPointer<QWidget> clicked;
+
+    // The control whose click the code running at this loop level handles.
+    QWidget *clicked()
+    {
+        const int level = loopLevel();
+        m_clicks.removeIf([level](const Click &click) { return click.level > level; });
+        return !m_clicks.isEmpty() && m_clicks.last().level == level ? m_clicks.last().control.data() : nullptr;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (m_suspended)
+            resumeEnds();
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonRelease && type != QEvent::KeyRelease)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !isControl(widget, screenArea()))
             return false;
-        // Only while the click is handled: what comes later answers something else.
-        clicked = widget;
-        QMetaObject::invokeMethod(this, [this, widget] {
-            if (clicked == widget)
-                clicked = nullptr;
-        }, Qt::QueuedConnection);
+        // A release replaces the click handled at its level and any of loops since ended; those
+        // of the loops around it go on once its own has ended.
+        const int level = loopLevel();
+        m_clicks.removeIf([level](const Click &click) { return click.level >= level; });
+        m_clicks.append({widget, level, ++m_lastId, false});
+        postEnd(m_lastId);
         return false;
     }
+
+private:
+    struct Click
+    {
+        QPointer<QWidget> control;
+        int level = 0;
+        quint64 id = 0;
+        bool suspended = false; // its handler runs a loop of its own
+    };
+
+    static int loopLevel() { return QThread::currentThread()->loopLevel(); }
+
+    void postEnd(quint64 id)
+    {
+        QMetaObject::invokeMethod(this, [this, id] { end(id); }, Qt::QueuedConnection);
+    }
+
+    void end(quint64 id)
+    {
+        const auto it = std::find_if(m_clicks.begin(), m_clicks.end(), [id](const Click &click) { return click.id == id; });
+        if (it == m_clicks.end())
+            return;
+        // Run by a loop its handler opened: the handling goes on once that loop has ended.
+        if (loopLevel() > it->level) {
+            it->suspended = true;
+            m_suspended = true;
+            return;
+        }
+        m_clicks.erase(it);
+    }
+
+    // Back at the level of a suspended click: it ends when this loop runs on, after its handler.
+    void resumeEnds()
+    {
+        const int level = loopLevel();
+        m_suspended = false;
+        for (Click &click : m_clicks) {
+            if (!click.suspended)
+                continue;
+            if (click.level >= level) {
+                click.suspended = false;
+                postEnd(click.id);
+            } else {
+                m_suspended = true;
+            }
+        }
+    }
+
+    QList<Click> m_clicks; // by level, one a level at most
+    quint64 m_lastId = 0;
+    bool m_suspended = false;
 };
 
 Model_MsgHelper::Model_MsgHelper(QObject *parent)
@@ -76,14 +142,60 @@ Model_MsgHelper::Model_MsgHelper(QObject *parent)
 
 QRect Model_MsgHelper::clickedArea() const
 {
-    if (!m_clicks || !m_clicks->clicked || !m_clicks->clicked->isVisible())
+    QWidget *control = m_clicks ? m_clicks->clicked() : nullptr;
+    if (!control || !control->isVisible())
         return {};
-    const QWidget *control = m_clicks->clicked;
     return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
 }
 
+namespace {
+QRect screenRect(const QWidget *control, const QRect &part = QRect())
+{
+    if (!control || !control->isVisible())
+        return {};
+    const QRect local = part.isValid() ? part.intersected(control->rect()) : control->rect();
+    return QRect(control->mapToGlobal(local.topLeft()), local.size());
+}
+} // namespace
+
+Model_MsgHelper::Answer::Answer(Model_MsgHelper *helper, QWidget *control, const QRect &part, const QList<QWidget *> &named)
+    : m_helper(helper)
+    , m_control(control)
+    , m_part(part)
+{
+    for (QWidget *widget : named)
+        m_named.append(widget);
+    if (m_helper) {
+        m_outer = m_helper->m_answer;
+        m_helper->m_answer = this;
+    }
+}
+
+Model_MsgHelper::Answer::~Answer()
+{
+    if (m_helper && m_helper->m_answer == this)
+        m_helper->m_answer = m_outer;
+}
+
+QRect Model_MsgHelper::answeredArea() const
+{
+    if (m_answer && m_answer->m_control)
+        return screenRect(m_answer->m_control, m_answer->m_part);
+    return clickedArea();
+}
+
+QList<QRect> Model_MsgHelper::namedAreas() const
+{
+    QList<QRect> areas;
+    if (m_answer)
+        for (const QPointer<QWidget> &control : m_answer->m_named)
+            if (const QRect r = screenRect(control); !r.isEmpty())
+                areas.append(r);
+    return areas;
+}
+
 QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
-                                       const QList<QRect> &clear)
+                                       const QList<QRect> &clear, const QList<QRect> &named)
 {
     const int w = size.width();
     const int h = size.height();
@@ -93,23 +205,20 @@ QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, con
         {rightAligned, control.bottom() + 1 + kBesideGap}, {control.left(), control.bottom() + 1 + kBesideGap},
         {control.left() - kBesideGap - w, control.top()}, {control.right() + 1 + kBesideGap, control.top()},
     };
-    enum Spared { ShownAndClear, ShownOnly, ControlOnly };
-    for (const Spared spared : {ShownAndClear, ShownOnly, ControlOnly}) {
+    // What is spared, most first: a notice can be read after the click, a control covered must
+    // be found first, and one the text points to most of all.
+    const QList<QList<QRect>> spared{named + clear + shown, named + clear, named, {}};
+    for (const QList<QRect> &avoid : spared) {
         for (QPoint at : candidates) {
             // Kept on the screen; moved there, it may come over the control: not beside it then.
             at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - w)));
             at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - h)));
             const QRect place(at, size);
-            if (place.intersects(control) || !area.contains(place))
-                continue;
-            if (spared != ControlOnly && overlapsAny(shown, place))
-                continue;
-            if (spared == ShownAndClear && overlapsAny(clear, place))
-                continue;
-            return at;
+            if (!place.intersects(control) && area.contains(place) && !overlapsAny(avoid, place))
+                return at;
         }
     }
-    return freePosition(area, size, shown, control, clear);
+    return freePosition(area, size, shown, control, named + clear);
 }
 
 Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int milliseconds)
@@ -129,13 +238,14 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int mi
         shown.append(QRect(p->pos(), p->size()));
     // The answer to a click (a refusal above all) is shown where the operator clicked, above the
     // notices standing in the corner, not in the corner among them.
-    if (const QRect clicked = clickedArea(); !clicked.isEmpty()) {
+    const QList<QRect> named = namedAreas();
+    if (const QRect clicked = answeredArea(); !clicked.isEmpty()) {
         popup->setProperty(kAnsweringClick, true);
-        popup->move(besidePosition(area, popup->size(), clicked, shown, clearAreas()));
+        popup->move(besidePosition(area, popup->size(), clicked, shown, clearAreas(), named));
     } else {
         // Not over the button just pressed: a notice the pointer rests on stays as long as it
         // does (for reading) and takes the next clicks meant for the button.
-        popup->move(freePosition(area, popup->size(), shown, usedArea(area), clearAreas()));
+        popup->move(freePosition(area, popup->size(), shown, usedArea(area), named + clearAreas()));
     }
     popup->show();
     popup->raise();

@@ -41,14 +41,18 @@ public:
     static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
                                const QRect &used = QRect(), const QList<QRect> &clear = {});
     // Where a message the operator's click brought goes: beside the control clicked (above it,
-    // else below, else to its side), inside the area, sparing the notices shown and the `clear`
-    // controls where it can, never over the control itself; freePosition when nothing beside it
-    // fits.
+    // else below, else to its side), inside the area, never over the control itself. Where it
+    // can it spares the `named` controls (those its text points to), the `clear` controls and the
+    // notices `shown`; where no place spares all, a notice is covered before a control kept
+    // clear, and that before a named one: the operator must use those next. freePosition when
+    // nothing beside it fits.
     static QPoint besidePosition(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
-                                 const QList<QRect> &clear = {});
+                                 const QList<QRect> &clear = {}, const QList<QRect> &named = {});
     // The control the operator is clicking (a button released, a key released on it) while its
     // click is handled, in screen coordinates; empty otherwise. A message shown then answers the
-    // click and is shown beside it, where the operator looks.
+    // click and is shown beside it, where the operator looks. A dialog the click opened does not
+    // end its handling: what is shown once the dialog has closed still answers it, while what is
+    // shown with the dialog open answers a click in the dialog or nothing.
     QRect clickedArea() const;
     // A control the operator acts with (a page's Start and Stop, a button a notice asks for): no
     // notice covers it while it is in view; notices shown before it came into view step aside.
@@ -58,6 +62,27 @@ public:
     // What the operator is working with: the widget under the mouse pointer when it is a control
     // (a button, a field), else a small square around the pointer. Empty without a pointer.
     static QRect usedArea(const QRect &area);
+
+    // What messages shown while it lives answer, where the release seen does not tell: a cell
+    // of a table (`part` of `control`, in its coordinates) or a control used elsewhere; and the
+    // controls their text names, left uncovered before anything else. A null control keeps the
+    // control clicked.
+    class Answer
+    {
+    public:
+        Answer(Model_MsgHelper *helper, QWidget *control, const QRect &part = QRect(),
+               const QList<QWidget *> &named = {});
+        ~Answer();
+        Q_DISABLE_COPY_MOVE(Answer)
+
+    private:
+        QPointer<Model_MsgHelper> m_helper;
+        const Answer *m_outer = nullptr;
+        QPointer<QWidget> m_control;
+        QRect m_part;
+        QList<QPointer<QWidget>> m_named;
+        friend class Model_MsgHelper;
+    };
 
     void setParentWindow(QWidget *window);
     QWidget *parentWindow() const { return m_parentWindow; }
@@ -72,6 +97,10 @@ protected:
 private:
     // Pop-ups over a control kept clear move to a free place, when there is one.
     void stepAside();
+    // The control a message shown now answers (an Answer's, else the one clicked) and those its
+    // text names, in screen coordinates.
+    QRect answeredArea() const;
+    QList<QRect> namedAreas() const;
 
     // Notes the control clicked while its click is handled.
     class ClickWatcher;
@@ -81,4 +110,5 @@ private:
     QList<QPointer<QWidget>> m_keepClear;
     bool m_stepAsidePending = false;
     QHash<QString, QPointer<Widget_Popup>> m_standing;
+    const Answer *m_answer = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -214,6 +215,48 @@ private slots:
         QVERIFY(!QRect(at, QSize(200, 150)).intersects(control));
     }
 
+    // Where no place beside the control spares everything: a notice can be read after the click,
+    // a control covered must be found before the next one; one the text points to least of all.
+    void aControlIsSparedBeforeANotice_data()
+    {
+        QTest::addColumn<QList<QRect>>("shown");
+        QTest::addColumn<QList<QRect>>("clear");
+        QTest::addColumn<QList<QRect>>("named");
+        QTest::addColumn<QPoint>("position");
+        // The control is at (400, 400), 90 x 25; the places beside it, 200 x 150, are above at
+        // (290, 246) and (400, 246), below at (290, 429) and (400, 429), left at (196, 400),
+        // right at (494, 400).
+        const QRect aboveIt(300, 300, 250, 20);
+        const QRect belowIt(300, 440, 250, 20);
+        const QRect rightBelowIt(400, 440, 90, 20);
+        const QRect all(0, 400, 1024, 368); // a notice over every place below and beside it
+        QTest::newRow("kept clear above, a notice below: over the notice")
+            << QList<QRect>{all} << QList<QRect>{aboveIt} << QList<QRect>{} << QPoint(290, 429);
+        QTest::newRow("named above, a notice below: over the notice")
+            << QList<QRect>{all} << QList<QRect>{} << QList<QRect>{aboveIt} << QPoint(290, 429);
+        QTest::newRow("named above and right, kept clear below and left: over one kept clear")
+            << QList<QRect>{} << QList<QRect>{belowIt, QRect(200, 405, 50, 15)}
+            << QList<QRect>{aboveIt, QRect(500, 405, 50, 15)} << QPoint(290, 429);
+        QTest::newRow("named above, kept clear below, notices beside: over a notice")
+            << QList<QRect>{QRect(150, 400, 50, 25), QRect(600, 400, 50, 25)} << QList<QRect>{rightBelowIt}
+            << QList<QRect>{aboveIt} << QPoint(196, 400);
+        QTest::newRow("a place sparing all: there") << QList<QRect>{QRect(290, 246, 200, 150)} << QList<QRect>{rightBelowIt}
+                                                    << QList<QRect>{QRect(150, 400, 50, 25)} << QPoint(494, 400);
+    }
+
+    void aControlIsSparedBeforeANotice()
+    {
+        QFETCH(QList<QRect>, shown);
+        QFETCH(QList<QRect>, clear);
+        QFETCH(QList<QRect>, named);
+        QFETCH(QPoint, position);
+        const QRect area(0, 0, 1024, 768);
+        const QRect control(400, 400, 90, 25);
+        const QPoint at = Model_MsgHelper::besidePosition(area, QSize(200, 150), control, shown, clear, named);
+        QCOMPARE(at, position);
+        QVERIFY(!QRect(at, QSize(200, 150)).intersects(control));
+    }
+
     // A refusal shown while its click is handled stands beside the button, not in the corner
     // behind the notices standing there; a notice that comes later goes to the corner as usual.
     void aRefusalIsShownWhereTheOperatorClicked()
@@ -241,6 +284,109 @@ private slots:
         QVERIFY(area.contains(placed));
 
         QCoreApplication::processEvents(); // the click has been handled
+        QPointer<Widget_Popup> later = helper.showText(QStringLiteral("Later"));
+        QVERIFY(later);
+        const auto closeLater = qScopeGuard([&later] { delete later; });
+        QCOMPARE(later->pos().x(), Widget_Popup::cornerPosition(area, later->size()).x());
+    }
+
+    // "Add save path" opens a folder picker and the folder chosen is refused once the picker has
+    // closed: the refusal stands beside the button, not in the corner for the picker's button
+    // now hidden. A message the picker's own button brings stands beside that one; a notice no
+    // click brings, with the picker open or once the click has been handled, goes to the corner.
+    void aRefusalAfterADialogTheClickOpenedStandsBesideTheButton()
+    {
+        Model_MsgHelper helper;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget page(nullptr, Qt::FramelessWindowHint);
+        auto *button = new QPushButton(QStringLiteral("Add save path"), &page);
+        button->setGeometry(0, 0, 120, 25);
+        page.setGeometry(QRect(area.center(), QSize(120, 25)));
+        QPointer<Widget_Popup> duringPicker;
+        QPointer<Widget_Popup> inPicker;
+        QPointer<Widget_Popup> refusal;
+        QRect chooseArea;
+        bool accepted = false;
+        connect(button, &QPushButton::clicked, &helper, [&] {
+            QDialog picker(&page);
+            picker.setGeometry(QRect(area.topLeft() + QPoint(10, 10), QSize(200, 60)));
+            auto *choose = new QPushButton(QStringLiteral("Choose"), &picker);
+            choose->setGeometry(10, 10, 100, 25);
+            connect(choose, &QPushButton::clicked, &picker, [&] {
+                chooseArea = QRect(choose->mapToGlobal(QPoint(0, 0)), choose->size());
+                inPicker = helper.showText(QStringLiteral("Not a folder"));
+                picker.accept();
+            });
+            // The operator chooses once the picker's own loop runs.
+            QTimer::singleShot(0, &picker, [&] {
+                if (QTest::qWaitForWindowExposed(&picker, kEventWaitMs))
+                    duringPicker = helper.showText(QStringLiteral("Recording stopped"));
+                QTest::mouseClick(choose, Qt::LeftButton);
+            });
+            accepted = picker.exec() == QDialog::Accepted;
+            if (accepted)
+                refusal = helper.showText(QStringLiteral("The folder is a save path already"));
+        });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QTest::mouseClick(button, Qt::LeftButton);
+        const auto closeAll = qScopeGuard([&] {
+            for (Widget_Popup *popup : {duringPicker.data(), inPicker.data(), refusal.data()})
+                delete popup;
+        });
+        QVERIFY(accepted);
+        const auto besides = [](const Widget_Popup *popup, const QRect &control) {
+            const QRect placed(popup->pos(), popup->size());
+            return !placed.intersects(control) && placed.adjusted(-10, -10, 10, 10).intersects(control);
+        };
+        QVERIFY(refusal);
+        const QRect clicked(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(besides(refusal, clicked),
+                 qPrintable(QStringLiteral("refusal at %1, %2").arg(refusal->pos().x()).arg(refusal->pos().y())));
+        QVERIFY(area.contains(QRect(refusal->pos(), refusal->size())));
+        QVERIFY(inPicker);
+        QVERIFY(besides(inPicker, chooseArea));
+        QVERIFY(duringPicker);
+        QCOMPARE(duringPicker->pos().x(), Widget_Popup::cornerPosition(area, duringPicker->size()).x());
+
+        QTRY_VERIFY_WITH_TIMEOUT(helper.clickedArea().isEmpty(), kEventWaitMs); // the click has been handled
+        QPointer<Widget_Popup> later = helper.showText(QStringLiteral("Later"));
+        QVERIFY(later);
+        const auto closeLater = qScopeGuard([&later] { delete later; });
+        QCOMPARE(later->pos().x(), Widget_Popup::cornerPosition(area, later->size()).x());
+    }
+
+    // What the helper cannot know, a page tells it: the cell of a table used, the controls the
+    // text names. The message stands beside the cell, over none of those controls; once the page
+    // has told it, a notice goes to the corner again.
+    void anAnswerStandsBesideTheCellAPageNames()
+    {
+        Model_MsgHelper helper;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget page(nullptr, Qt::FramelessWindowHint);
+        auto *named = new QPushButton(QStringLiteral("Add save path"), &page);
+        named->setGeometry(0, 0, 90, 25);
+        auto *table = new QWidget(&page);
+        table->setGeometry(0, 40, 300, 160);
+        page.setGeometry(QRect(area.center() - QPoint(150, 100), QSize(300, 200)));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        const QRect cell(100, 80, 100, 20);
+        QPointer<Widget_Popup> answer;
+        {
+            const Model_MsgHelper::Answer scope(&helper, table, cell, {named});
+            answer = helper.showText(QStringLiteral("It is the current save path"));
+        }
+        QVERIFY(answer);
+        const auto closeIt = qScopeGuard([&answer] { delete answer; });
+        const QRect placed(answer->pos(), answer->size());
+        const QRect cellArea(table->mapToGlobal(cell.topLeft()), cell.size());
+        const QString where = QStringLiteral("answer at %1, %2").arg(placed.x()).arg(placed.y());
+        QVERIFY2(!placed.intersects(cellArea), qPrintable(where));
+        QVERIFY2(placed.adjusted(-10, -10, 10, 10).intersects(cellArea), qPrintable(where));
+        QVERIFY2(!placed.intersects(QRect(named->mapToGlobal(QPoint(0, 0)), named->size())), qPrintable(where));
+        QVERIFY(area.contains(placed));
+
         QPointer<Widget_Popup> later = helper.showText(QStringLiteral("Later"));
         QVERIFY(later);
         const auto closeLater = qScopeGuard([&later] { delete later; });

@@ -6,6 +6,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkusersmodel.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordfilemng.h"
 #include "localrecord/zklocalrecordoperator.h"
@@ -77,6 +78,12 @@ constexpr int kHeaderBoxSize = 16;
 Qt::ItemFlags savePathCheckFlags(bool allowed)
 {
     return allowed ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable : Qt::ItemIsSelectable;
+}
+
+// Shown beside the button clicked: the message helper knows it.
+void showToast(const QString &text)
+{
+    subsystemHooks()->toast(text);
 }
 } // namespace
 
@@ -497,7 +504,7 @@ void Widget_local_record_RunningInfo::OnSave()
         // The rows keep their former paths; saying "saved" would hide that.
         fillSavePathTable(m_pTableDisk, model);
         OnDiskItemCheckeChanged(0, 0);
-        ClickAnswer::show(m_pBtnSave, uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
+        showToast(uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
         return;
     }
     // Saved, but with no checked save path there (only missing ones, or none checked) no
@@ -509,9 +516,9 @@ void Widget_local_record_RunningInfo::OnSave()
     const bool checked = std::any_of(saved.cbegin(), saved.cend(), [](const SavePathInfo &entry) {
         return entry.flag != ZKTreeModel::SavePathUnchecked;
     });
-    ClickAnswer::show(m_pBtnSave, uiText(recordable ? kLocalRecordRunningInfoSavedText
-                                         : checked  ? kNothingRecordsText
-                                                    : ZKLocalRecordOperator::kTextNoPathChecked));
+    showToast(uiText(recordable ? kLocalRecordRunningInfoSavedText
+                     : checked  ? kNothingRecordsText
+                                : ZKLocalRecordOperator::kTextNoPathChecked));
 }
 
 void Widget_local_record_RunningInfo::OnAddSavePath()
@@ -519,7 +526,7 @@ void Widget_local_record_RunningInfo::OnAddSavePath()
     if (refusedWithoutScheduleRight("addition of a save path"))
         return;
     if (ZKTreeModel::getInstance()->localPlaybackOpen()) {
-        ClickAnswer::show(m_pBtnAddPath, uiText(kPlaybackOpenText));
+        showToast(uiText(kPlaybackOpenText));
         return;
     }
     const QString folder = QFileDialog::getExistingDirectory(this, uiText(kPickerTitle));
@@ -532,8 +539,8 @@ void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
     if (refusedWithoutScheduleRight("addition of a save path"))
         return;
     ZKTreeModel *model = ZKTreeModel::getInstance();
-    // The answer comes after the folder picker has closed: the message helper no longer knows
-    // which button opened it.
+    // The folder may come by another way than this page's picker: the answer belongs to
+    // "Add save path" all the same.
     const auto refuse = [this](const QString &text) { ClickAnswer::show(m_pBtnAddPath, text); };
     if (model->localPlaybackOpen()) {
         refuse(uiText(kPlaybackOpenText));
@@ -604,7 +611,7 @@ void Widget_local_record_RunningInfo::OnTakeNewPlace()
     }
     fillSavePathTable(m_pTableDisk, model);
     OnDiskItemCheckeChanged(0, 0);
-    ClickAnswer::show(m_pBtnTakeNewPlace, uiText(kNewPlaceTakenText).arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)).arg(std::max(moved, 0)));
+    showToast(uiText(kNewPlaceTakenText).arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)).arg(std::max(moved, 0)));
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

@@ -559,8 +559,7 @@ void Widget_local_record_schedule::delStrateGyResponse()
         return;
     }
     if (!registry()->deleteStrategy(strategy)) {
-        // After the question: the message helper no longer knows the button that asked it.
-        ClickAnswer::show(m_pDelStrategy, uiText(kNotDeletedText));
+        showToast(kNotDeletedText);
         return;
     }
     {
