@@ -31,6 +31,7 @@
 #include "db/sqlfilesteps.h"
 #include "programdir.h"
 #include "preparedhome.h"
+#include "testpart.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -438,12 +439,18 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         {"dragged-out log closed by the window manager", "^Log$", "", false, DraggedOutLog, {}, false,
          step(kHomeLog, 1)},
     };
+    // CTest runs the rows in parts side by side (each starts its own X server and console, and
+    // one after the other they took longer than the rest of the suite).
+    const TestPart part = testPart();
+    int row = 0;
     for (const Window &w : windows)
         for (const char *exit : {"menu", "close"}) {
             // With a window of its own beside it, the main window's menu does not reliably take
             // xdotool's click on this X server without a window manager; its Exit is the
             // same close as the button's.
             if ((w.layout == DraggedOutLiveView || w.layout == DraggedOutLog) && qstrcmp(exit, "menu") == 0)
+                continue;
+            if (!part.keeps(row++))
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(exit))))
                 << QString::fromLatin1(w.ready) << QString::fromLatin1(w.open) << QString::fromLatin1(exit) << w.popups
@@ -452,9 +459,10 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         }
     // Agreed before the console's loop runs: the wizard of the first start is open from before
     // it, and holds the main window (its menu takes no clicks).
-    QTest::newRow("first start's wizard, close") << QStringLiteral("^Wizard$") << QString() << QStringLiteral("close")
-                                                  << false << int(HomeOnly) << QString() << false << QString() << false
-                                                  << true;
+    if (part.keeps(row++))
+        QTest::newRow("first start's wizard, close") << QStringLiteral("^Wizard$") << QString() << QStringLiteral("close")
+                                                      << false << int(HomeOnly) << QString() << false << QString()
+                                                      << false << true;
 }
 
 void tst_ExitWithWindows::exitEndsCleanly()
@@ -732,11 +740,16 @@ void tst_ExitWithWindows::signalEndsAsAgreedExit_data()
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("question"); // the exit question is open when the signal comes
     QTest::addColumn<bool>("firstRun"); // the wizard of the first start is open, the console's loop not yet running
+    const TestPart part = testPart();
+    int row = 0;
     for (const auto &[name, number] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}, std::pair{"SIGINT", SIGINT}}) {
-        QTest::newRow(name) << number << false << false;
-        QTest::newRow(qPrintable(QStringLiteral("%1, exit question open").arg(QLatin1String(name)))) << number << true << false;
+        if (part.keeps(row++))
+            QTest::newRow(name) << number << false << false;
+        if (part.keeps(row++))
+            QTest::newRow(qPrintable(QStringLiteral("%1, exit question open").arg(QLatin1String(name)))) << number << true << false;
     }
-    QTest::newRow("SIGTERM, first start's wizard open") << SIGTERM << false << true;
+    if (part.keeps(row++))
+        QTest::newRow("SIGTERM, first start's wizard open") << SIGTERM << false << true;
 }
 
 void tst_ExitWithWindows::signalEndsAsAgreedExit()

@@ -17,6 +17,7 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "programdir.h"
+#include "testpart.h"
 #include "testwait.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -289,6 +290,14 @@ void TestExitQuestion::initTestCase()
 
 void TestExitQuestion::init()
 {
+    // CTest runs this test in parts side by side (every row builds and shows a main window, which
+    // takes a sanitized build on a loaded machine long): the cases of the two large tables are
+    // shared out, both answers of a case to the same part; the other functions run in the first.
+    m_rowTime.invalidate();
+    const QByteArray function = QTest::currentTestFunction();
+    if (testPart().first != 0 && function != "exitAsksOnceOverTheNamedWindow"
+        && function != "anotherCloseWhileAskingTouchesNothing")
+        QSKIP("run by the first part");
     // Kept for another case: gone before the page kinds it was built with are.
     if (m_kept && m_keptFor != caseOfRow())
         m_kept.reset();
@@ -303,8 +312,9 @@ void TestExitQuestion::init()
 
 void TestExitQuestion::cleanup()
 {
-    qInfo("row took %lld ms%s", qint64(m_rowTime.elapsed()),
-          m_rowReused ? ", on the windows its Cancel row left" : "");
+    if (m_rowTime.isValid())
+        qInfo("row took %lld ms%s", qint64(m_rowTime.elapsed()),
+              m_rowReused ? ", on the windows its Cancel row left" : "");
     if (QTest::currentTestFailed())
         m_kept.reset();
     if (m_kept)
@@ -340,12 +350,17 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow_data()
         {"remote configuration open", false, false, false, true},
         {"everything", true, true, true, true},
     };
+    const TestPart part = testPart();
+    int rowCase = 0;
     for (const char *live : {"main window", "dragged out", "restored dragged out"})
-        for (const Running &run : runs)
+        for (const Running &run : runs) {
+            if (!part.keeps(rowCase++))
+                continue;
             for (const bool yes : {false, true})
                 QTest::addRow("%s, %s, %s", live, run.name, yes ? "yes" : "cancel")
                     << QString::fromLatin1(live) << run.recording << run.playback << run.download
                     << run.remoteConfig << yes;
+        }
 }
 
 void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
@@ -498,13 +513,17 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
     // close request, a task bar's Close), the native window's own close (what the console does
     // with a close request that reaches it while the question blocks it), and the widget's.
     const char *hows[] = {"window system", "QWindow::close", "QWidget::close"};
+    const TestPart part = testPart();
+    int rowCase = 0;
     for (const char *live : {"main window", "dragged out", "restored dragged out"})
         for (const bool remoteConfig : {false, true})
             for (const char *target : {"main window", "live window", "playback window"}) {
                 if (qstrcmp(live, "main window") == 0 && qstrcmp(target, "live window") == 0)
                     continue;
                 for (const bool firstBySystem : {false, true})
-                    for (const char *how : hows)
+                    for (const char *how : hows) {
+                        if (!part.keeps(rowCase++))
+                            continue;
                         for (const bool yes : {false, true})
                             QTest::addRow("%s%s, exit by %s, %s closed by %s, %s", live,
                                           remoteConfig ? ", remote configuration" : "",
@@ -512,6 +531,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
                                           yes ? "yes" : "cancel")
                                 << QString::fromLatin1(live) << remoteConfig << firstBySystem
                                 << QString::fromLatin1(target) << QString::fromLatin1(how) << yes;
+                    }
             }
 }
 
