@@ -685,8 +685,8 @@ while ! ended; do
         xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Return 2>/dev/null
         say "question answered"
     done
-    # Yes took once the question goes; the console then ends when its steps are done. Asked
-    # again only when either does not come.
+    # The answer was taken once the question goes; the console then ends when its steps are done.
+    # Asked again only when either does not come.
     within 100 gone '^Information$' && within 600 false
 done
 )");

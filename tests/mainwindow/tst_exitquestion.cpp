@@ -293,14 +293,14 @@ void TestExitQuestion::init()
     // CTest runs this test in parts side by side (every row builds and shows a main window, which
     // takes a sanitized build on a loaded machine long): the cases of the two large tables are
     // shared out, both answers of a case to the same part; the other functions run in the first.
+    // Kept for another case: gone before the page kinds it was built with are.
+    if (m_kept && m_keptFor != caseOfRow())
+        m_kept.reset();
     m_rowTime.invalidate();
     const QByteArray function = QTest::currentTestFunction();
     if (testPart().first != 0 && function != "exitAsksOnceOverTheNamedWindow"
         && function != "anotherCloseWhileAskingTouchesNothing")
         QSKIP("run by the first part");
-    // Kept for another case: gone before the page kinds it was built with are.
-    if (m_kept && m_keptFor != caseOfRow())
-        m_kept.reset();
     m_rowReused = false;
     m_rowTime.start();
     FeaturePages::clear();
