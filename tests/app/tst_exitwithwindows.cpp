@@ -31,6 +31,7 @@
 #include "db/sqlfilesteps.h"
 #include "programdir.h"
 #include "preparedhome.h"
+#include "testpart.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -101,6 +102,84 @@ QByteArray faultReport(const QByteArray &output)
     return output.right(4000);
 }
 
+// What both scripts begin with, given the console ($1), the X server ($2) and a file for the
+// display's number ($3). The console's own lines go to a file the steps read, and to the output at
+// the end; each step is told with the time since the start. The X server picks a free display
+// itself (-displayfd); the console starts once it answers.
+const QString kScriptStart = QStringLiteral(R"(
+log="$3.log"
+trap 'kill -9 $pid 2>/dev/null; kill $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
+t0=$(date +%s%N)
+say() { echo "[$(( ($(date +%s%N) - t0) / 1000000 )) ms] $*"; }
+# An X server that ends before the console starts says why.
+xgone() { echo "X server ended before the console started:"; cat "$3.x" 2>/dev/null; exit 97; }
+"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>"$3.x" & xpid=$!
+until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
+export DISPLAY=:$(cat "$3")
+# The server keeps going when that first client leaves (-noreset): a reset just then refuses the
+# console.
+until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
+say "X server ready"
+# Once the console has ended the script ends with its status. An X server gone before it is told
+# with its own lines: the console's exit then is not the console's doing.
+ended() {
+    kill -0 $pid 2>/dev/null && return 1
+    wait $pid; rc=$?
+    say "console ended: $rc"
+    kill $xpid 2>/dev/null || { echo "the X server had ended:"; cat "$3.x" 2>/dev/null; }
+    exit $rc
+}
+# The console's visible windows of that name. Searches ask for --all: xdotool otherwise takes a
+# window that meets any one of the conditions (any of the pid's).
+shown() { xdotool search --all --onlyvisible --pid $pid --name "$1" >/dev/null 2>&1; }
+gone() { ! shown "$1"; }
+# Waits, while the console runs, until the command holds; false after that many tenths of a second.
+within() {
+    n=$1; shift
+    until "$@"; do ended; [ $n -gt 0 ] || return 1; n=$((n - 1)); sleep 0.1; done
+}
+# The main window, once shown: the splash before it bears the same name but is smaller. Asked
+# again each time: a restored layout may give the window a new native window. A window that is
+# not focused may take a click on its menu as no more than a click into it.
+findmain() {
+    main=
+    until [ -n "$main" ]; do
+        ended
+        for w in $(xdotool search --all --onlyvisible --pid $pid --name '^orvadex$' 2>/dev/null); do
+            eval $(xdotool getwindowgeometry --shell $w 2>/dev/null)
+            [ "${WIDTH:-0}" -ge 800 ] && main=$w && mainwidth=$WIDTH
+        done
+        [ -n "$main" ] || sleep 0.2
+    done
+}
+)");
+
+// The console's environment in home, on the X server a script starts.
+QProcessEnvironment consoleEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("TMPDIR"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
+    // System libraries (D-Bus, fontconfig) keep allocations until exit; only faults matter here.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    return env;
+}
+
+// The steps the script timed ("[8120 ms] main window shown"), in one line for the reader of a
+// slow row.
+void tellSteps(const QByteArray &output)
+{
+    QByteArrayList steps;
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith('[') && line.contains(" ms] "))
+            steps << line;
+    qInfo("%s", steps.join("; ").constData());
+}
+
 // Crash dumps go to <home>/orvadex, beside the console's data.
 QStringList dumpsIn(const QString &home)
 {
@@ -145,6 +224,7 @@ class tst_ExitWithWindows : public QObject
     std::unique_ptr<Emulator> m_emulator;
 
     void writeLiveView(QSettings &windows, int at) const;
+    void startScript(QProcess &p, const QString &script, const QProcessEnvironment &env, const QString &home) const;
 
 private slots:
     void initTestCase();
@@ -173,6 +253,16 @@ void tst_ExitWithWindows::writeLiveView(QSettings &windows, int at) const
     windows.endArray();
 }
 
+// The script (begun with kScriptStart) with the console's output and its own in one channel.
+void tst_ExitWithWindows::startScript(QProcess &p, const QString &script, const QProcessEnvironment &env,
+                                      const QString &home) const
+{
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(ORVADEX_EXECUTABLE),
+                                   m_xvfb, home + QStringLiteral("/display")});
+}
+
 void tst_ExitWithWindows::initTestCase()
 {
     m_xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -184,6 +274,9 @@ void tst_ExitWithWindows::initTestCase()
     orvadex::emu::Options options;
     options.devices = 1;
     options.alarmIntervalMs = 1000;
+    // The cheap picture: this process makes every channel's stream and the console decodes and
+    // records them, both sanitized; what the rows look at is the windows and the exit.
+    options.testPattern = true;
     m_emulator = std::make_unique<Emulator>(options);
     orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
     spec.name = "Gate";
@@ -346,12 +439,18 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         {"dragged-out log closed by the window manager", "^Log$", "", false, DraggedOutLog, {}, false,
          step(kHomeLog, 1)},
     };
+    // CTest runs the rows in parts side by side (each starts its own X server and console, and
+    // one after the other they took longer than the rest of the suite).
+    const TestPart part = testPart();
+    int row = 0;
     for (const Window &w : windows)
         for (const char *exit : {"menu", "close"}) {
             // With a window of its own beside it, the main window's menu does not reliably take
             // xdotool's click on this X server without a window manager; its Exit is the
             // same close as the button's.
             if ((w.layout == DraggedOutLiveView || w.layout == DraggedOutLog) && qstrcmp(exit, "menu") == 0)
+                continue;
+            if (!part.keeps(row++))
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(exit))))
                 << QString::fromLatin1(w.ready) << QString::fromLatin1(w.open) << QString::fromLatin1(exit) << w.popups
@@ -360,9 +459,10 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         }
     // Agreed before the console's loop runs: the wizard of the first start is open from before
     // it, and holds the main window (its menu takes no clicks).
-    QTest::newRow("first start's wizard, close") << QStringLiteral("^Wizard$") << QString() << QStringLiteral("close")
-                                                  << false << int(HomeOnly) << QString() << false << QString() << false
-                                                  << true;
+    if (part.keeps(row++))
+        QTest::newRow("first start's wizard, close") << QStringLiteral("^Wizard$") << QString() << QStringLiteral("close")
+                                                      << false << int(HomeOnly) << QString() << false << QString()
+                                                      << false << true;
 }
 
 void tst_ExitWithWindows::exitEndsCleanly()
@@ -440,18 +540,10 @@ void tst_ExitWithWindows::exitEndsCleanly()
         QCOMPARE(windows.status(), QSettings::NoError);
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("TMPDIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
+    QProcessEnvironment env = consoleEnvironment(home);
     // The live view's trace tells the script when a picture's control bar comes and goes, the
     // main window's when a page was shown.
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.liveview.debug=true;orvadex.mainwindow.debug=true"));
-    // System libraries (D-Bus, fontconfig) keep allocations until exit; only faults matter here.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("READY_NAME"), ready);
     env.insert(QStringLiteral("OPEN_KEYS"), open);
     env.insert(QStringLiteral("EXIT_BY"), exit);
@@ -460,62 +552,29 @@ void tst_ExitWithWindows::exitEndsCleanly()
     env.insert(QStringLiteral("AFTER_WM_CLOSE"), afterWmClose);
     env.insert(QStringLiteral("SECOND_CLOSE"), secondClose ? QStringLiteral("1") : QString());
 
-    // The X server picks a free display itself (-displayfd). The window under test is waited
-    // for by its name before the operator exits (xdotool, no window manager). The exit
-    // is asked, and the question answered, as often as needed while the console runs: on a
-    // loaded machine a click can arrive before the window takes it.
-    const QString script = QStringLiteral(R"(
-# The console's own lines go to a file the steps read, and to the output at the end.
-log="$3.log"
-trap 'kill $pid $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
-# An X server that ends before the console starts says why.
-xgone() { echo "X server ended before the console started:"; cat "$3.x" 2>/dev/null; exit 97; }
-"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>"$3.x" & xpid=$!
-until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
-export DISPLAY=:$(cat "$3")
-# The console starts once the server answers. The server keeps going when that first client
-# leaves (-noreset): a reset just then refuses the console.
-until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
+    // The window under test is waited for by its name before the operator exits (xdotool, no
+    // window manager). Every step that may come before the console takes it (a click, a key, a
+    // close) is done again when what it brings does not come: on a loaded machine a click can
+    // arrive before the window takes it. The exit is asked, and the question answered, as often
+    // as needed while the console runs.
+    const QString script = kScriptStart + QStringLiteral(R"(
 # A window manager only where a window is closed through it; it goes with the X server.
 if [ -n "$AFTER_WM_CLOSE$SECOND_CLOSE" ]; then
     openbox >/dev/null 2>&1 &
     until wmctrl -m >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 fi
 "$1" >"$log" 2>&1 & pid=$!
-# An X server gone before the console is told with its own lines: the console's exit then is not
-# the console's doing.
-ended() {
-    kill -0 $pid 2>/dev/null && return 1
-    wait $pid; rc=$?
-    kill $xpid 2>/dev/null || { echo "the X server had ended:"; cat "$3.x" 2>/dev/null; }
-    exit $rc
-}
-# The main window, once shown: the splash before it bears the same name but is smaller. Asked
-# again each time: a restored layout may give the window a new native window. A window that
-# is not focused may take a click on its menu as no more than a click into it. Searches ask for
-# --all: xdotool otherwise takes a window that meets any one of the conditions (any of the pid's).
-findmain() {
-    main=
-    until [ -n "$main" ]; do
-        ended
-        for w in $(xdotool search --all --onlyvisible --pid $pid --name '^orvadex$' 2>/dev/null); do
-            eval $(xdotool getwindowgeometry --shell $w 2>/dev/null)
-            [ "${WIDTH:-0}" -ge 800 ] && main=$w && mainwidth=$WIDTH
-        done
-        sleep 0.2
-    done
-}
 findmain
-if [ -n "$OPEN_KEYS" ]; then
-    sleep 1
-    xdotool windowfocus $main 2>/dev/null; sleep 0.3
-    xdotool mousemove --window $main 44 9 click 1; sleep 0.5; xdotool key $OPEN_KEYS
-fi
-until xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do
+say "main window shown"
+until shown "$READY_NAME"; do
     ended
-    if [ -n "$STEPS" ]; then
-        # Done again until it opens: the page may still be laying its contents out.
-        sleep 2
+    if [ -n "$OPEN_KEYS" ]; then
+        # File opens its menu; the keys choose in it.
+        findmain
+        xdotool windowfocus $main 2>/dev/null; sleep 0.3
+        xdotool mousemove --window $main 44 9 click 1; sleep 0.5; xdotool key $OPEN_KEYS
+        within 100 shown "$READY_NAME" && break
+    elif [ -n "$STEPS" ]; then
         findmain
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
         # A step is a key, or x,y,clicks,button: the mouse moves there and clicks so often; or
@@ -538,8 +597,7 @@ EOS
                     sleep 0.2
                     waited=$((waited + 1))
                     if [ $waited -ge 100 ]; then
-                        xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1 ||
-                            xdotool key Escape
+                        shown "$READY_NAME" || xdotool key Escape
                         continue 3
                     fi
                 done ;;
@@ -547,33 +605,35 @@ EOS
             esac
             sleep 0.5
         done
+        # The page may still have been laying its contents out: done again.
+        within 100 shown "$READY_NAME" && break
+    else
+        sleep 0.2 # it opens by itself
     fi
-    sleep 0.2
 done
-echo "window open: $READY_NAME"
+say "window open: $READY_NAME"
 if [ -n "$CLOSED_FIRST" ]; then
-    sleep 2
-    while xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do
-        ended
+    while shown "$READY_NAME"; do
         for w in $(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null); do
             xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Escape 2>/dev/null
         done
-        sleep 1
+        within 50 gone "$READY_NAME"
     done
-    echo "window closed: $READY_NAME"
+    say "window closed: $READY_NAME"
 fi
 if [ -n "$AFTER_WM_CLOSE" ]; then
     # The window manager's close, as its close button sends it; then the page again from the
     # home page, until the main window's trace says it was shown.
-    sleep 2
-    for w in $(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null); do
-        wmctrl -i -c $w
+    while shown "$READY_NAME"; do
+        for w in $(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null); do
+            wmctrl -i -c $w
+        done
+        within 100 gone "$READY_NAME"
     done
-    while xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do ended; sleep 0.2; done
-    echo "window closed: $READY_NAME"
-    shown=$(grep -c 'page shown:' "$log")
-    until [ $(grep -c 'page shown:' "$log") -gt $shown ]; do
-        ended
+    say "window closed: $READY_NAME"
+    before=$(grep -c 'page shown:' "$log")
+    pageshown() { [ $(grep -c 'page shown:' "$log") -gt $before ]; }
+    until pageshown; do
         findmain
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
         for s in $AFTER_WM_CLOSE; do
@@ -583,13 +643,13 @@ EOS
             xdotool mousemove --window $main $x $y; sleep 0.5
             xdotool click --repeat $n --delay 80 $b
         done
-        sleep 1
+        within 50 pageshown
     done
-    echo "page shown again"
+    say "page shown again"
 fi
-sleep 2
 while ! ended; do
     findmain
+    say "exit asked"
     if [ "$EXIT_BY" = menu ]; then
         # File opens its menu; Exit is its last entry.
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
@@ -601,11 +661,12 @@ while ! ended; do
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
         xdotool mousemove --window $main $((mainwidth - 19)) 14 click 1
     fi
-    sleep 1
+    within 100 shown '^Information$'
     question=$(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null | head -n 1)
     if [ -n "$SECOND_CLOSE" ] && [ -n "$question" ] && [ -z "$closedAgain" ]; then
         # The window manager's close, to the main window and to the window under test, twice,
-        # while the question is open; then everything must be as it was.
+        # while the question is open; then, after a span for the console to go wrong in,
+        # everything must be as it was.
         closedAgain=1
         others=$(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null)
         for round in 1 2; do
@@ -614,23 +675,23 @@ while ! ended; do
         sleep 3
         touched=
         kill -0 $pid 2>/dev/null || touched="$touched the-console-ended"
-        shown=$(xdotool search --all --onlyvisible --pid $pid --name '.*' 2>/dev/null)
+        visible=$(xdotool search --all --onlyvisible --pid $pid --name '.*' 2>/dev/null)
         for w in $question $main $others; do
-            echo "$shown" | grep -qx "$w" || touched="$touched window-$w-went"
+            echo "$visible" | grep -qx "$w" || touched="$touched window-$w-went"
         done
         echo "after a second close:${touched:- untouched}"
     fi
     for w in $(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null); do
         xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Return 2>/dev/null
+        say "question answered"
     done
-    sleep 1
+    # The answer was taken once the question goes; the console then ends when its steps are done.
+    # Asked again only when either does not come.
+    within 100 gone '^Information$' && within 600 false
 done
 )");
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(ORVADEX_EXECUTABLE),
-                                   m_xvfb, home + QStringLiteral("/display")});
+    startScript(p, script, env, home);
     QVERIFY(p.waitForStarted(kEventWaitMs));
     // The emulator serves from this process: its loop keeps running while the console does.
     const bool ended = QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, kRunMs);
@@ -641,6 +702,7 @@ done
         p.waitForFinished();
     }
     const QByteArray output = p.readAll();
+    tellSteps(output);
     QVERIFY2(ended, faultReport(output).constData());
     QVERIFY2(output.contains("window open: " + ready.toUtf8()),
              qPrintable(QStringLiteral("exit code %1: ").arg(p.exitCode()) + QString::fromUtf8(faultReport(output))));
@@ -678,11 +740,16 @@ void tst_ExitWithWindows::signalEndsAsAgreedExit_data()
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("question"); // the exit question is open when the signal comes
     QTest::addColumn<bool>("firstRun"); // the wizard of the first start is open, the console's loop not yet running
+    const TestPart part = testPart();
+    int row = 0;
     for (const auto &[name, number] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}, std::pair{"SIGINT", SIGINT}}) {
-        QTest::newRow(name) << number << false << false;
-        QTest::newRow(qPrintable(QStringLiteral("%1, exit question open").arg(QLatin1String(name)))) << number << true << false;
+        if (part.keeps(row++))
+            QTest::newRow(name) << number << false << false;
+        if (part.keeps(row++))
+            QTest::newRow(qPrintable(QStringLiteral("%1, exit question open").arg(QLatin1String(name)))) << number << true << false;
     }
-    QTest::newRow("SIGTERM, first start's wizard open") << SIGTERM << false << true;
+    if (part.keeps(row++))
+        QTest::newRow("SIGTERM, first start's wizard open") << SIGTERM << false << true;
 }
 
 void tst_ExitWithWindows::signalEndsAsAgreedExit()
@@ -701,15 +768,8 @@ void tst_ExitWithWindows::signalEndsAsAgreedExit()
     QVERIFY(QDir().mkpath(disk));
     const QString go = home + QStringLiteral("/go");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("TMPDIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
+    QProcessEnvironment env = consoleEnvironment(home);
     env.insert(QStringLiteral("ORVADEX_FIXED_DISKS"), disk);
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("GO_FILE"), go);
     env.insert(QStringLiteral("QUESTION"), question ? QStringLiteral("1") : QString());
     env.insert(QStringLiteral("WIZARD"), firstRun ? QStringLiteral("1") : QString());
@@ -717,53 +777,35 @@ void tst_ExitWithWindows::signalEndsAsAgreedExit()
 
     // Once the test sees every channel record, the exit question is opened where the row wants
     // it (asked again until it shows); then the signal, and a second one while the exit runs.
-    const QString script = QStringLiteral(R"(
-log="$3.log"
-trap 'kill -9 $pid 2>/dev/null; kill $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
-"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>/dev/null & xpid=$!
-until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
-export DISPLAY=:$(cat "$3")
-until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+    const QString script = kScriptStart + QStringLiteral(R"(
 "$1" >"$log" 2>&1 & pid=$!
-ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; echo "ended early"; exit $rc; }
-findmain() {
-    main=
-    for w in $(xdotool search --all --onlyvisible --pid $pid --name '^orvadex$' 2>/dev/null); do
-        eval $(xdotool getwindowgeometry --shell $w 2>/dev/null)
-        [ "${WIDTH:-0}" -ge 800 ] && main=$w && mainwidth=$WIDTH
-    done
-    [ -n "$main" ]
-}
-until findmain; do ended; sleep 0.2; done
-echo "main window shown"
+findmain
+say "main window shown"
 if [ -n "$WIZARD" ]; then
-    until xdotool search --all --onlyvisible --pid $pid --name '^Wizard$' >/dev/null 2>&1; do ended; sleep 0.2; done
-    echo "wizard open"
+    until shown '^Wizard$'; do ended; sleep 0.2; done
+    say "wizard open"
 fi
 until [ -e "$GO_FILE" ]; do ended; sleep 0.2; done
+say "every channel records"
 if [ -n "$QUESTION" ]; then
-    until xdotool search --all --onlyvisible --pid $pid --name '^Information$' >/dev/null 2>&1; do
-        ended
+    until shown '^Information$'; do
         findmain
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
         xdotool mousemove --window $main $((mainwidth - 19)) 14 click 1
-        sleep 1
+        within 100 shown '^Information$'
     done
-    echo "question open"
+    say "question open"
 fi
 kill -$SIGNAL $pid
-echo "signal sent"
+say "signal sent"
 sleep 0.5
 kill -$SIGNAL $pid 2>/dev/null
 wait $pid; rc=$?
-kill $xpid
+say "console ended: $rc"
 exit $rc
 )");
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(ORVADEX_EXECUTABLE),
-                                   m_xvfb, home + QStringLiteral("/display")});
+    startScript(p, script, env, home);
     QVERIFY(p.waitForStarted(kEventWaitMs));
     QByteArray output;
     const auto seen = [&](const QByteArray &line) {
@@ -787,6 +829,7 @@ exit $rc
         p.waitForFinished();
     }
     output += p.readAll();
+    tellSteps(output);
     QVERIFY2(recording, (QByteArray::number(recordFilesIn(home).size()) + " record files\n" + faultReport(output)).constData());
     if (question)
         QVERIFY2(output.contains("question open"), faultReport(output).constData());

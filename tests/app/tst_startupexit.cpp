@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +16,11 @@
 #include "testwait.h"
 
 namespace {
+
+// The longest a sanitized console may take to start, or to run to its end, on a machine running
+// three test processes and two busy loops per core: the bound only ends a wait that would never
+// come true, so it leaves room many times over.
+constexpr int kConsoleMs = 300000;
 
 struct Run {
     int exitCode = -999;
@@ -34,8 +40,13 @@ public:
             if (!without.contains(f))
                 QFile::copy(src.filePath(f), m_dir.filePath(f));
         }
-        QFile::copy(QStringLiteral(ORVADEX_EXECUTABLE), executable());
-        QFile::setPermissions(executable(), QFile::permissions(QStringLiteral(ORVADEX_EXECUTABLE)));
+        // Linked, not copied: the executable is left as it is, and a copy of tens of megabytes
+        // for each start is slow on a busy disk. Copied where the folders lie on two disks.
+        if (::link(QFile::encodeName(QStringLiteral(ORVADEX_EXECUTABLE)).constData(),
+                   QFile::encodeName(executable()).constData()) != 0) {
+            QFile::copy(QStringLiteral(ORVADEX_EXECUTABLE), executable());
+            QFile::setPermissions(executable(), QFile::permissions(QStringLiteral(ORVADEX_EXECUTABLE)));
+        }
     }
     QString executable() const { return m_dir.filePath(QStringLiteral("orvadex")); }
     QString path(const QString &f) const { return m_dir.filePath(f); }
@@ -57,7 +68,7 @@ QProcessEnvironment environmentFor(const QString &home)
     return env;
 }
 
-Run runToEnd(const QString &exe, const QProcessEnvironment &env, int timeoutMs = 2 * kEventWaitMs)
+Run runToEnd(const QString &exe, const QProcessEnvironment &env, int timeoutMs = kConsoleMs)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -81,6 +92,22 @@ void writeFile(const QString &path, const QByteArray &content)
     f.write(content);
 }
 
+// Where a console started in home listens for later starts (its temporary folder is home).
+QString socketPathIn(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral("orvadex-%1").arg(::getuid()));
+}
+
+// A console started in home waits in its login step: its per-user database exists, and its
+// socket, made before that, takes later starts. Waited for by the wall clock (a QTRY_ loop counts
+// its steps instead, however long each took).
+bool waitsInItsLogin(const QString &home)
+{
+    const QString database = QDir(home).filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"));
+    const QString socket = socketPathIn(home);
+    return QTest::qWaitFor([&] { return QFile::exists(database) && QFile::exists(socket); }, kConsoleMs);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -95,7 +122,13 @@ class tst_StartupExit : public QObject
 {
     Q_OBJECT
 
+    QElapsedTimer m_rowTime;
+
 private slots:
+    void init() { m_rowTime.start(); }
+    // Each row starts a sanitized console or two: on a loaded machine, the time tells where.
+    void cleanup() { qInfo("row took %lld ms", qint64(m_rowTime.elapsed())); }
+
     void failuresExitWithMinusOneAndSayWhy_data()
     {
         QTest::addColumn<QStringList>("missing");
@@ -154,9 +187,7 @@ private slots:
         first.setProcessEnvironment(env);
         first.start(program.executable(), {});
         QVERIFY(first.waitForStarted(kEventWaitMs));
-        // The first copy is waiting in its login step once its per-user database exists.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), kEventWaitMs);
-        QTest::qWait(300);
+        QVERIFY(waitsInItsLogin(home.path()));
 
         const Run second = runToEnd(program.executable(), env);
         QCOMPARE(second.exitCode, 0);
@@ -178,8 +209,7 @@ private slots:
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(program.executable(), {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), kEventWaitMs);
-        QTest::qWait(300);
+        QVERIFY(waitsInItsLogin(home.path()));
         first.kill(); // leaves its socket file behind
         first.waitForFinished();
 
@@ -189,14 +219,17 @@ private slots:
         QVERIFY(next.waitForStarted(kEventWaitMs));
         // It listens instead of exiting as a second copy: its socket takes connections again. A
         // sanitized start on a loaded machine takes a while, so this is waited for, not assumed.
-        const QString socketPath = home.filePath(QStringLiteral("orvadex-%1").arg(::getuid()));
-        QTRY_VERIFY_WITH_TIMEOUT(next.state() == QProcess::Running && [&socketPath] {
+        const QString socketPath = socketPathIn(home.path());
+        QVERIFY(QTest::qWaitFor([&] {
+            if (next.state() != QProcess::Running)
+                return true; // told below
             QLocalSocket probe;
             probe.connectToServer(socketPath);
             const bool listening = probe.waitForConnected(200);
             probe.abort();
             return listening;
-        }(), kEventWaitMs);
+        }, kConsoleMs));
+        QCOMPARE(next.state(), QProcess::Running);
         const Run third = runToEnd(program.executable(), env);
         QCOMPARE(third.exitCode, 0);
         next.kill();
@@ -209,7 +242,7 @@ private slots:
     {
         ProgramFolder program;
         QTemporaryDir home;
-        const QString socketPath = home.filePath(QStringLiteral("orvadex-%1").arg(::getuid()));
+        const QString socketPath = socketPathIn(home.path());
         auto closing = std::make_unique<QLocalServer>();
         QVERIFY(closing->listen(socketPath));
         QObject::connect(closing.get(), &QLocalServer::newConnection, closing.get(), [&closing] {
@@ -222,9 +255,15 @@ private slots:
         next.setProcessEnvironment(environmentFor(home.path()));
         next.start(program.executable(), {});
         QVERIFY(next.waitForStarted(kEventWaitMs));
+        // Its start runs up to the question to the running copy: a sanitized start on a loaded
+        // machine takes long, so the bound is the console's.
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += next.readAllStandardError()).contains("the running copy is closing; this start waits for it to end"),
-                                 kEventWaitMs);
+        QVERIFY2(QTest::qWaitFor([&] {
+            said += next.readAllStandardError();
+            return said.contains("the running copy is closing; this start waits for it to end")
+                || next.state() != QProcess::Running;
+        }, kConsoleMs), said.constData());
+        QVERIFY2(said.contains("the running copy is closing; this start waits for it to end"), said.constData());
         QCOMPARE(next.state(), QProcess::Running);
 
         closing.reset(); // the closing copy ends: its server and connections go
@@ -238,7 +277,9 @@ private slots:
             answer = probe.readAll();
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(next.state() == QProcess::Running && answered(), kEventWaitMs);
+        // It answers from its login step, once its start has gone on there.
+        QVERIFY(QTest::qWaitFor([&] { return next.state() != QProcess::Running || answered(); }, kConsoleMs));
+        QCOMPARE(next.state(), QProcess::Running);
         QCOMPARE(answer, QByteArray("shown\n"));
         next.kill();
         next.waitForFinished();
@@ -276,7 +317,7 @@ private slots:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), program.executable(), xvfb,
                                        home.filePath(QStringLiteral("display"))});
-        QVERIFY(p.waitForFinished(150000));
+        QVERIFY(p.waitForFinished(kConsoleMs));
         QVERIFY2(p.exitCode() == 0, p.readAll().right(4000).constData());
         // Nothing past login ran: no main window settings were written back.
         QVERIFY(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.ini"))));

@@ -17,6 +17,7 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "programdir.h"
+#include "testpart.h"
 #include "testwait.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -201,6 +203,35 @@ QPointer<Window_Base> showWithBusyLive(Window_Main &window, const QString &live)
         return nullptr;
     return liveWindow;
 }
+
+// A row's windows: the main window with its busy live page, the window that holds that page, and
+// the remote playback's page and window where the row has them. Gone with it: the main window,
+// then every window of its own.
+struct Arranged {
+    std::unique_ptr<Window_Main> window;
+    QPointer<Window_Base> liveWindow;
+    QPointer<BusyPage> livePage;
+    QPointer<BusyPage> playbackPage;
+    QPointer<Window_Base> playbackWindow;
+    ~Arranged()
+    {
+        window.reset();
+        for (Window_Base *other : Window_Base::windows())
+            if (other->isSecondary())
+                delete other;
+    }
+};
+
+// The row's case without its answer: a Cancel row and the Yes row after it share it.
+QString caseOfRow()
+{
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QString rowCase = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('/') + tag;
+    for (const QLatin1String answer : {QLatin1String(", cancel"), QLatin1String(", yes")})
+        if (tag.endsWith(answer))
+            rowCase.chop(answer.size());
+    return rowCase;
+}
 } // namespace
 
 class TestExitQuestion : public QObject
@@ -210,6 +241,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
     void exitAsksOnceOverTheNamedWindow_data();
     void exitAsksOnceOverTheNamedWindow();
     void secondCloseWhileAskingAsksNoSecondQuestion();
@@ -222,8 +254,31 @@ private slots:
     void dialogEndsByDoneWhileAsking();
 
 private:
+    std::unique_ptr<Arranged> takeKept();
+    void keep(std::unique_ptr<Arranged> arranged);
+
     RunningHooks m_hooks;
+    // The windows a Cancel row left as they were (it checks that they are), for the Yes row of the
+    // same case after it: building and showing a main window is most of a row's time, and
+    // under load that time is what the row takes.
+    std::unique_ptr<Arranged> m_kept;
+    QString m_keptFor;
+    QElapsedTimer m_rowTime;
+    bool m_rowReused = false;
 };
+
+// The windows kept for this row's case (init() let go of any other), else null.
+std::unique_ptr<Arranged> TestExitQuestion::takeKept()
+{
+    m_rowReused = bool(m_kept);
+    return std::move(m_kept);
+}
+
+void TestExitQuestion::keep(std::unique_ptr<Arranged> arranged)
+{
+    m_kept = std::move(arranged);
+    m_keptFor = caseOfRow();
+}
 
 void TestExitQuestion::initTestCase()
 {
@@ -235,6 +290,19 @@ void TestExitQuestion::initTestCase()
 
 void TestExitQuestion::init()
 {
+    // CTest runs this test in parts side by side (every row builds and shows a main window, which
+    // takes a sanitized build on a loaded machine long): the cases of the two large tables are
+    // shared out, both answers of a case to the same part; the other functions run in the first.
+    // Kept for another case: gone before the page kinds it was built with are.
+    if (m_kept && m_keptFor != caseOfRow())
+        m_kept.reset();
+    m_rowTime.invalidate();
+    const QByteArray function = QTest::currentTestFunction();
+    if (testPart().first != 0 && function != "exitAsksOnceOverTheNamedWindow"
+        && function != "anotherCloseWhileAskingTouchesNothing")
+        QSKIP("run by the first part");
+    m_rowReused = false;
+    m_rowTime.start();
     FeaturePages::clear();
     registerKinds();
     clearSavedLayout();
@@ -244,10 +312,22 @@ void TestExitQuestion::init()
 
 void TestExitQuestion::cleanup()
 {
+    if (m_rowTime.isValid())
+        qInfo("row took %lld ms%s", qint64(m_rowTime.elapsed()),
+              m_rowReused ? ", on the windows its Cancel row left" : "");
+    if (QTest::currentTestFailed())
+        m_kept.reset();
+    if (m_kept)
+        return;
     FeaturePages::clear();
     for (Window_Base *window : Window_Base::windows())
         if (window->isSecondary())
             delete window;
+}
+
+void TestExitQuestion::cleanupTestCase()
+{
+    m_kept.reset();
 }
 
 void TestExitQuestion::exitAsksOnceOverTheNamedWindow_data()
@@ -270,12 +350,17 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow_data()
         {"remote configuration open", false, false, false, true},
         {"everything", true, true, true, true},
     };
+    const TestPart part = testPart();
+    int rowCase = 0;
     for (const char *live : {"main window", "dragged out", "restored dragged out"})
-        for (const Running &run : runs)
+        for (const Running &run : runs) {
+            if (!part.keeps(rowCase++))
+                continue;
             for (const bool yes : {false, true})
                 QTest::addRow("%s, %s, %s", live, run.name, yes ? "yes" : "cancel")
                     << QString::fromLatin1(live) << run.recording << run.playback << run.download
                     << run.remoteConfig << yes;
+        }
 }
 
 void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
@@ -287,19 +372,27 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
     QFETCH(bool, remoteConfig);
     QFETCH(bool, yes);
 
-    if (live == QLatin1String("restored dragged out"))
-        saveLiveInItsOwnWindow();
-    Window_Main window;
-    const QPointer<Window_Base> liveWindow = showWithBusyLive(window, live);
-    QVERIFY(liveWindow);
-    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
-    BusyPage *playbackPage = nullptr;
-    if (playback) {
-        window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
-        playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
-        QVERIFY(playbackPage);
-        playbackPage->busy = true;
+    std::unique_ptr<Arranged> arranged = takeKept();
+    if (!arranged) {
+        arranged = std::make_unique<Arranged>();
+        if (live == QLatin1String("restored dragged out"))
+            saveLiveInItsOwnWindow();
+        arranged->window = std::make_unique<Window_Main>();
+        arranged->liveWindow = showWithBusyLive(*arranged->window, live);
+        QVERIFY(arranged->liveWindow);
+        arranged->livePage = pageOf(QStringLiteral("mainview"), arranged->window->pageList());
+        if (playback) {
+            arranged->window->mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+            arranged->playbackPage = pageOf(QStringLiteral("playback"), arranged->window->pageList());
+            QVERIFY(arranged->playbackPage);
+            arranged->playbackPage->busy = true;
+        }
     }
+    Window_Main &window = *arranged->window;
+    const QPointer<Window_Base> liveWindow = arranged->liveWindow;
+    BusyPage *livePage = arranged->livePage;
+    BusyPage *playbackPage = arranged->playbackPage;
+    QVERIFY(liveWindow && livePage);
     m_hooks.records = recording ? 78 : 0;
     m_hooks.downloads = download ? 1 : 0;
     // The main window comes to the front, as the operator's click on its close button brings it.
@@ -330,6 +423,8 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
     } else {
         closed = window.close();
     }
+    // Gone with the row, as with its window: the Yes row after a Cancel opens its own.
+    const auto dropConfig = qScopeGuard([&config] { delete config; });
 
     // One question, over the window it names, in words that say what ends.
     QCOMPARE(watcher.seen.size(), 1);
@@ -368,6 +463,7 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
         QCOMPARE(recordStop.count(), 0);
         QCOMPARE(accepted.count(), 0);
         QCOMPARE(configOpenAfterCancel, remoteConfig);
+        keep(std::move(arranged));
         return;
     }
     // Yes: everything stopped, every window gone, the process told to end.
@@ -417,13 +513,17 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
     // close request, a task bar's Close), the native window's own close (what the console does
     // with a close request that reaches it while the question blocks it), and the widget's.
     const char *hows[] = {"window system", "QWindow::close", "QWidget::close"};
+    const TestPart part = testPart();
+    int rowCase = 0;
     for (const char *live : {"main window", "dragged out", "restored dragged out"})
         for (const bool remoteConfig : {false, true})
             for (const char *target : {"main window", "live window", "playback window"}) {
                 if (qstrcmp(live, "main window") == 0 && qstrcmp(target, "live window") == 0)
                     continue;
                 for (const bool firstBySystem : {false, true})
-                    for (const char *how : hows)
+                    for (const char *how : hows) {
+                        if (!part.keeps(rowCase++))
+                            continue;
                         for (const bool yes : {false, true})
                             QTest::addRow("%s%s, exit by %s, %s closed by %s, %s", live,
                                           remoteConfig ? ", remote configuration" : "",
@@ -431,6 +531,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
                                           yes ? "yes" : "cancel")
                                 << QString::fromLatin1(live) << remoteConfig << firstBySystem
                                 << QString::fromLatin1(target) << QString::fromLatin1(how) << yes;
+                    }
             }
 }
 
@@ -449,20 +550,31 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
     QFETCH(QString, how);
     QFETCH(bool, yes);
 
-    if (live == QLatin1String("restored dragged out"))
-        saveLiveInItsOwnWindow();
-    Window_Main window;
-    const QPointer<Window_Base> liveWindow = showWithBusyLive(window, live);
-    QVERIFY(liveWindow);
-    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
-    // Remote playback plays in a window of its own beside the live page.
-    window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
-    BusyPage *playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
-    QVERIFY(playbackPage);
-    playbackPage->busy = true;
-    const QPointer<Window_Base> playbackWindow =
-        dragOut(window, playbackPage, QStringLiteral("Remote Playback"), QPoint(200, 300));
-    QVERIFY(playbackWindow && QTest::qWaitForWindowExposed(playbackWindow, kEventWaitMs));
+    std::unique_ptr<Arranged> arranged = takeKept();
+    if (!arranged) {
+        arranged = std::make_unique<Arranged>();
+        if (live == QLatin1String("restored dragged out"))
+            saveLiveInItsOwnWindow();
+        arranged->window = std::make_unique<Window_Main>();
+        Window_Main &window = *arranged->window;
+        arranged->liveWindow = showWithBusyLive(window, live);
+        QVERIFY(arranged->liveWindow);
+        arranged->livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+        // Remote playback plays in a window of its own beside the live page.
+        window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+        arranged->playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
+        QVERIFY(arranged->playbackPage);
+        arranged->playbackPage->busy = true;
+        arranged->playbackWindow =
+            dragOut(window, arranged->playbackPage, QStringLiteral("Remote Playback"), QPoint(200, 300));
+        QVERIFY(arranged->playbackWindow && QTest::qWaitForWindowExposed(arranged->playbackWindow, kEventWaitMs));
+    }
+    Window_Main &window = *arranged->window;
+    const QPointer<Window_Base> liveWindow = arranged->liveWindow;
+    BusyPage *livePage = arranged->livePage;
+    BusyPage *playbackPage = arranged->playbackPage;
+    const QPointer<Window_Base> playbackWindow = arranged->playbackWindow;
+    QVERIFY(liveWindow && livePage && playbackPage && playbackWindow);
     m_hooks.records = 78;
     QWidget *closed = target == QLatin1String("main window")   ? static_cast<QWidget *>(&window)
                       : target == QLatin1String("live window") ? static_cast<QWidget *>(liveWindow.data())
@@ -545,6 +657,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
         closedByExit = exit();
     }
     poll.stop();
+    const auto dropConfig = qScopeGuard([&config] { delete config; });
 
     QCOMPARE(questions, 1);
     QVERIFY2(untouched, qPrintable(whatChanged));
@@ -559,6 +672,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
         QVERIFY(playbackPage->busy);
         QCOMPARE(recordStop.count(), 0);
         QCOMPARE(accepted.count(), 0);
+        keep(std::move(arranged));
         return;
     }
     QCOMPARE(livePage->stops, QStringList{QStringLiteral("live")});
