@@ -5,6 +5,7 @@
 // JSON-command device added as a recorder (logged in, never answering, tried again and again)
 // and a recorder gone silent under a session. Once the exit is agreed, the process ends with
 // status 0 and its window layout saved.
+#include "consoleenvironment.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
@@ -276,15 +277,7 @@ void tst_ExitWithDevices::exitEndsWhileDevicesCannotLogIn()
     const QString layout = home + kConfig + QStringLiteral("/statusConfig.ini");
     QVERIFY(!QFile::exists(layout));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("TMPDIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
-    // System libraries (D-Bus, fontconfig) keep allocations until exit; only faults matter here.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    QProcessEnvironment env = consoleEnvironment(home, QStringLiteral("xcb"));
     env.insert(QStringLiteral("GO_FILE"), go);
 
     // The X server picks a free display itself (-displayfd). Once the test says the devices are

@@ -5,6 +5,7 @@
 // open changes nothing until it is answered. SIGTERM, SIGHUP and SIGINT end it the same way,
 // asking nobody, while every channel records: status 0, every recording's row closed, the
 // layout saved.
+#include "consoleenvironment.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
@@ -154,20 +155,6 @@ findmain() {
 }
 )");
 
-// The console's environment in home, on the X server a script starts.
-QProcessEnvironment consoleEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("TMPDIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
-    // System libraries (D-Bus, fontconfig) keep allocations until exit; only faults matter here.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
-    return env;
-}
 
 // The steps the script timed ("[8120 ms] main window shown"), in one line for the reader of a
 // slow row.
@@ -540,7 +527,7 @@ void tst_ExitWithWindows::exitEndsCleanly()
         QCOMPARE(windows.status(), QSettings::NoError);
     }
 
-    QProcessEnvironment env = consoleEnvironment(home);
+    QProcessEnvironment env = consoleEnvironment(home, QStringLiteral("xcb"));
     // The live view's trace tells the script when a picture's control bar comes and goes, the
     // main window's when a page was shown.
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.liveview.debug=true;orvadex.mainwindow.debug=true"));
@@ -768,7 +755,7 @@ void tst_ExitWithWindows::signalEndsAsAgreedExit()
     QVERIFY(QDir().mkpath(disk));
     const QString go = home + QStringLiteral("/go");
 
-    QProcessEnvironment env = consoleEnvironment(home);
+    QProcessEnvironment env = consoleEnvironment(home, QStringLiteral("xcb"));
     env.insert(QStringLiteral("ORVADEX_FIXED_DISKS"), disk);
     env.insert(QStringLiteral("GO_FILE"), go);
     env.insert(QStringLiteral("QUESTION"), question ? QStringLiteral("1") : QString());

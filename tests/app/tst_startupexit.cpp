@@ -1,3 +1,5 @@
+#include "consoleenvironment.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,15 +59,7 @@ private:
 
 QProcessEnvironment environmentFor(const QString &home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("TMPDIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // System libraries (D-Bus, fontconfig) keep allocations until exit; only our exit codes matter here.
-    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
-    return env;
+    return consoleEnvironment(home, QStringLiteral("offscreen"));
 }
 
 Run runToEnd(const QString &exe, const QProcessEnvironment &env, int timeoutMs = kConsoleMs)
