@@ -1053,13 +1053,17 @@ void ZKLocalRecordOperator::announceNoRoom()
         qCWarning(lcLocalRecord) << "no save path is checked: nothing is recorded";
     else
         qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:" << paths.join(QStringLiteral(", "));
+    // None checked (or none listed): no disk is full, the operator switched them off, so the
+    // alarm log hears of no full disk.
+    if (paths.isEmpty()) {
+        showStopped(uiText(kTextNoPathChecked));
+        return;
+    }
     // Every path is missing: each was told when it went, and that is the one cause.
-    if (onlyMissing && !paths.isEmpty())
+    if (onlyMissing)
         return;
     logAlarmObject(kLogAlarmHddFull, {}, {});
-    // None checked (or none listed): no disk is full, the operator switched them off.
-    showStopped(paths.isEmpty() ? uiText(kTextNoPathChecked)
-                                : uiText(kTextNoRoom).arg(shown.join(QStringLiteral(", "))));
+    showStopped(uiText(kTextNoRoom).arg(shown.join(QStringLiteral(", "))));
 }
 
 void ZKLocalRecordOperator::showStopped(const QString &text)

@@ -812,6 +812,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
         QVERIFY(!uiText(ZKLocalRecordOperator::kTextNoPathChecked).isEmpty());
         QCOMPARE(notices.toasts.first(), uiText(ZKLocalRecordOperator::kTextNoPathChecked));
+        // No disk is full: the alarm log hears of none.
+        QCOMPARE(notices.alarms, QList<int>{});
 
         tree->setSavePathChecked(0, Qt::Checked); // what Save does with the row checked
         m_engine->tick();
