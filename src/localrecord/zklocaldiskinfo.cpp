@@ -2,6 +2,7 @@
 
 #include "common/appconfig.h"
 #include "common/zklogcategories.h"
+#include "platform/filefacts.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -47,6 +48,18 @@ std::optional<quint64> ZKLocalDiskInfo::freeSpaceMB(const QString &path)
 
 std::optional<Platform::DiskSpace> ZKLocalDiskInfo::diskSpace(const QString &path)
 {
+    return measure(path);
+}
+
+std::optional<Platform::DiskSpace> ZKLocalDiskInfo::settledDiskSpace(const QString &path)
+{
+    bool scripted = false;
+    {
+        QMutexLocker lock(&g_measurementMutex);
+        scripted = bool(g_measurement);
+    }
+    if (!scripted && !Platform::settleVolume(path))
+        qCDebug(lcLocalRecord) << "the writes of the volume of" << path << "cannot be settled";
     return measure(path);
 }
 

@@ -28,6 +28,10 @@ public:
     static std::optional<quint64> freeSpaceMB(const QString &path);
     // The volume holding path (its mount point) and its room; no value when it cannot be measured.
     static std::optional<Platform::DiskSpace> diskSpace(const QString &path);
+    // The same once the volume's writes are settled (syncfs): a file system that counts writes
+    // and frees at its next commit, or a share that tells them later, says the truth so far.
+    // Scripted figures have nothing to settle.
+    static std::optional<Platform::DiskSpace> settledDiskSpace(const QString &path);
     // Total and free MB of the volume holding path; false (outputs untouched) when it cannot be
     // measured.
     static bool getDiskSpace(const QString &path, quint64 *totalMB, quint64 *freeMB);

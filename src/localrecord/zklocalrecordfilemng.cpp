@@ -35,9 +35,6 @@ constexpr int kTextPathTooSmall = 8491;
 constexpr int kTextSeconds = 8492;
 constexpr int kTextMinutes = 8493;
 
-// "Loop Recording deletes on the save path %1 again.": a System Log row.
-constexpr int kTextDeletesAgain = 8965;
-
 // The disk a file takes (its blocks), what deleting it gives back; 0 when it is gone.
 quint64 diskBytes(const QString &path)
 {
@@ -47,13 +44,22 @@ quint64 diskBytes(const QString &path)
     return quint64(st.st_blocks) * 512;
 }
 
-// How many names the file has; 0 when it is gone.
-quint64 linkCount(const QString &path)
+// The standing notice of a volume where Loop Recording stopped deleting.
+QString stopNoticeKey(const QString &root)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return quint64(st.st_nlink);
+    return QStringLiteral("loop/stop/") + root;
+}
+
+// How a stop is kept in the settings: state, settled free bytes then, the rise that ends it, the
+// shared recording.
+QString storedStop(int state, quint64 freeBytes, quint64 margin, const QString &sharedFile)
+{
+    return QStringLiteral("%1;%2;%3;%4").arg(state).arg(freeBytes).arg(margin).arg(sharedFile);
+}
+
+quint64 megabytes(quint64 bytes)
+{
+    return (bytes + (quint64(1) << 19)) >> 20;
 }
 
 // Pictures in a day folder named as scheduled recordings whose recording is not beside them: the
@@ -101,6 +107,50 @@ void ZKLocalRecordFileMng::setClock(std::function<QDateTime()> now)
 {
     QMutexLocker lock(&m_noticeMutex);
     m_now = std::move(now);
+}
+
+void ZKLocalRecordFileMng::setFactsSource(std::function<Platform::FileFacts(const QString &path)> facts)
+{
+    m_facts = std::move(facts);
+}
+
+void ZKLocalRecordFileMng::setSettle(std::function<void(const QString &path)> settle)
+{
+    m_settle = std::move(settle);
+}
+
+Platform::FileFacts ZKLocalRecordFileMng::factsOf(const QString &path, const std::optional<Platform::OpenFiles> &openers) const
+{
+    if (m_facts)
+        return m_facts(path);
+    return Platform::fileFacts(path, openers ? *openers : Platform::OpenFiles());
+}
+
+std::optional<Platform::DiskSpace> ZKLocalRecordFileMng::settledSpace(const QString &path) const
+{
+    if (m_settle) {
+        m_settle(path);
+        return ZKLocalDiskInfo::diskSpace(path);
+    }
+    return ZKLocalDiskInfo::settledDiskSpace(path);
+}
+
+quint64 ZKLocalRecordFileMng::pictureBytes(const QString &recording)
+{
+    const QFileInfo file(recording);
+    quint64 bytes = 0;
+    for (const QString &suffix : FileSearch::pictureSuffixes())
+        bytes += diskBytes(file.dir().filePath(file.completeBaseName() + QLatin1Char('.') + suffix));
+    return bytes;
+}
+
+int ZKLocalRecordFileMng::loopStateOf(const QString &savePath) const
+{
+    QMutexLocker lock(&m_stateMutex);
+    for (const VolumeWatch &watch : m_watch)
+        if (watch.state != LoopDeleting && watch.savePaths.contains(savePath))
+            return watch.state;
+    return LoopDeleting;
 }
 
 void ZKLocalRecordFileMng::setSources(ZKLocalRecordFileInfosMng *index, ZKTreeModel *model)
@@ -154,7 +204,7 @@ void ZKLocalRecordFileMng::checkDisk(bool dirFull)
         return;
     {
         // What the last check cut is closed now: this one may delete it.
-        QMutexLocker lock(&m_deleteMutex);
+        QMutexLocker lock(&m_stateMutex);
         m_cutIds.clear();
     }
     // A folder gone with its disk is left before anything is measured or deleted.
@@ -359,7 +409,7 @@ void ZKLocalRecordFileMng::deleteOldestDay()
     if (!first)
         return;
     const QDateTime oldest = first->SaveTime;
-    QMutexLocker lock(&m_deleteMutex);
+    QMutexLocker lock(&m_stateMutex);
     for (const ZKLocalRecordFileEntry &entry : entries)
         if (entry.SaveTime.date() == oldest.date() && !entry.recording
             && !HeldRecordFiles::isHeld(QDir::fromNativeSeparators(entry.filePath)))
@@ -372,23 +422,29 @@ bool ZKLocalRecordFileMng::makeRoom()
     ZKLocalRecordFileInfosMng *files = index();
     if (!m || !files)
         return false;
-    QMutexLocker lock(&m_deleteMutex);
+    QMutexLocker lock(&m_stateMutex);
     const QDateTime now = m_now();
     // The volumes of the full paths, each with the room it lacks.
     struct Volume
     {
         QString root;
-        QString measuredPath; // one of its save paths
-        quint64 freeBefore = 0; // bytes, measured before the pass
-        quint64 lacking = 0;    // bytes
-        quint64 freed = 0;      // what the files deleted took, by their sizes
-        bool deleting = false;  // this pass may delete there
-        bool waiting = false;   // the room of an earlier pass has not had time to show
-        bool heldLeft = false;  // a recording the console holds open was left there
-        bool linkedLeft = false; // one with another hard link was left there: deleting it frees nothing
-        bool keptByAge = false; // closed recordings kept for "durationDays" are left there
-        bool cutHelps = false;  // the files being written there would make the room once closed
-        bool youngRunning = false; // some file being written there is not a minute old yet
+        QString measuredPath;    // one of its save paths
+        quint64 totalBytes = 0;
+        quint64 freeBefore = 0;  // settled, before the pass
+        quint64 lacking = 0;
+        bool deleting = false;   // this pass may delete there
+        bool waiting = false;    // the room of an earlier pass is awaited, recording goes on
+        QList<ZKLocalRecordFileEntry> plan; // what goes, oldest first
+        quint64 planned = 0;     // what those take
+        quint64 freed = 0;       // what the deleted ones took
+        quint64 heldBytes = 0;   // recordings held open (the console or another process)
+        bool heldByConsole = false;
+        bool keptByAge = false;  // closed recordings kept for "durationDays" are left there
+        QString sharedFile;      // the pass reached a recording sharing its extents
+        quint64 openBytes = 0;   // the files being written, a minute old
+        quint64 youngBytes = 0;  // those not a minute old yet
+        quint64 recordingsBytes = 0; // all the console's recordings there
+        bool cutHelps = false;   // cutting the files being written covers the rest
     };
     QList<Volume> volumes;
     struct Below
@@ -406,10 +462,6 @@ bool ZKLocalRecordFileMng::makeRoom()
         const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(paths.at(i).path);
         if (!space)
             continue; // nothing is deleted on a failed measurement
-        if ((space->freeBytes >> 20) >= kUsableMB) {
-            m->setSavePathFlag(int(i), ZKTreeModel::SavePathUsable);
-            continue;
-        }
         qsizetype v = 0;
         while (v < volumes.size() && volumes.at(v).root != space->rootPath)
             ++v;
@@ -417,8 +469,8 @@ bool ZKLocalRecordFileMng::makeRoom()
             Volume volume;
             volume.root = space->rootPath;
             volume.measuredPath = paths.at(i).path;
+            volume.totalBytes = space->totalBytes;
             volume.freeBefore = space->freeBytes;
-            volume.lacking = (quint64(kUsableMB) << 20) - space->freeBytes;
             volumes.append(volume);
         }
         below.append({folderPrefix(paths.at(i).path), paths.at(i).path, int(v), int(i)});
@@ -449,6 +501,13 @@ bool ZKLocalRecordFileMng::makeRoom()
                 on << b.savePath;
         return on;
     };
+    const auto changesOf = [&paths](const QStringList &on) {
+        QHash<QString, int> changes;
+        for (const SavePathInfo &path : paths)
+            if (on.contains(path.path))
+                changes.insert(path.path, path.operatorChanges);
+        return changes;
+    };
 
     // Where an earlier pass deleted, its room is judged once it had time to show, for the pass
     // as a whole; until then nothing more is deleted there. Where Loop Recording stopped
@@ -456,7 +515,7 @@ bool ZKLocalRecordFileMng::makeRoom()
     for (qsizetype v = 0; v < volumes.size(); ++v) {
         Volume &volume = volumes[v];
         VolumeWatch &watch = m_watch[volume.root];
-        if (watch.state != ZKTreeModel::LoopDeleting)
+        if (watch.state != LoopDeleting)
             continue;
         if (watch.deletedAt.isValid()) {
             qint64 waited = watch.deletedAt.secsTo(now);
@@ -469,50 +528,71 @@ bool ZKLocalRecordFileMng::makeRoom()
                 volume.waiting = watch.recordOn;
                 continue;
             }
-            // What came back: the volume's free room now, plus what the console's own files there
-            // grew by meanwhile (the channels go on writing), less what it had before the pass.
-            quint64 written = 0;
-            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
-                if (volumeOf(entry) != v)
-                    continue;
-                const quint64 bytes = diskBytes(QDir::fromNativeSeparators(entry.filePath));
-                const quint64 before = watch.sizes.value(entry.ID, 0);
-                if (bytes > before)
-                    written += bytes - before;
-            }
-            const quint64 back = volume.freeBefore + written > watch.freeBefore ? volume.freeBefore + written - watch.freeBefore : 0;
+        }
+        // Settled before it is judged or deleted on: a figure that lags would ask too much.
+        const std::optional<Platform::DiskSpace> settled = settledSpace(volume.measuredPath);
+        if (!settled)
+            continue;
+        volume.freeBefore = settled->freeBytes;
+        volume.totalBytes = settled->totalBytes;
+        if (watch.deletedAt.isValid()) {
+            // What came back: the settled free room, plus what the console wrote there meanwhile
+            // (the channels go on writing), less what it had before the pass; at any reading.
+            const quint64 written = writtenSince(watch, volume.root);
+            const quint64 seen = volume.freeBefore + written;
+            watch.bestBack = std::max(watch.bestBack, seen > watch.freeBefore ? seen - watch.freeBefore : 0);
             const quint64 expected = watch.expected;
+            const quint64 back = watch.bestBack;
             watch.deletedAt = QDateTime();
             watch.sizes.clear();
+            watch.bestBack = 0;
             if (back < expected / 2) {
                 qCDebug(lcLocalRecord) << "the pass on" << volume.root << "deleted" << expected << "bytes, and" << back
                                        << "came back";
-                enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore,
-                               std::clamp<quint64>(expected / 2, 1 << 20, kRoomRiseBytes), savePathsOn(v));
+                VolumeWatch stop;
+                stop.state = LoopNoRoomBack;
+                stop.measuredPath = volume.measuredPath;
+                stop.stateFree = volume.freeBefore;
+                stop.margin = std::clamp<quint64>(expected / 2, 1 << 20, kRoomRiseBytes);
+                stop.savePaths = savePathsOn(v);
+                stop.changes = changesOf(stop.savePaths);
+                enterLoopState(volume.root, stop);
                 continue;
             }
         }
+        if ((volume.freeBefore >> 20) >= kUsableMB)
+            continue; // room already: the paths are measured usable below
+        volume.lacking = (quint64(kUsableMB) << 20) - volume.freeBefore;
         volume.deleting = true;
     }
 
+    // What may go, oldest first, by what the system tells of each file before any goes.
     const AppConfig *config = AppConfig::instance();
     const bool anyAge = !config || config->localRecordAutoCover.value();
     const int keptDays = config ? config->localRecordDurationDays.value() : 0;
     const QDate today = now.date();
-    QList<Deleted> deleted;
-    QSet<qint64> deletedIds;
-    QHash<QString, ZKLocalRecordFileEntry> newestDeleted; // by save path
+    std::optional<Platform::OpenFiles> openers;
+    if (!m_facts && std::any_of(volumes.cbegin(), volumes.cend(), [](const Volume &v) { return v.deleting; }))
+        openers = Platform::OpenFiles::read();
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
-        // A file still being written would be lost with its recording; one this check cut is
-        // the next one's to delete.
-        if (entry.recording || m_cutIds.contains(entry.ID))
-            continue;
         const QString path = QDir::fromNativeSeparators(entry.filePath);
         const auto at = belowOf(path);
         if (at == below.cend())
             continue; // on a volume with room, or on none of the save paths
         Volume &volume = volumes[at->volume];
-        if (!volume.deleting || volume.freed >= volume.lacking)
+        if (!volume.deleting)
+            continue;
+        // A file still being written would be lost with its recording: cut, it is the next
+        // check's; one this check cut is the next one's too.
+        if (entry.recording) {
+            if (HeldRecordFiles::isHeld(path))
+                continue;
+            // Saved ahead of the clock (the clock set back): its age is not known, it is not young.
+            const qint64 age = entry.SaveTime.isValid() ? WallClock::secondsBetweenWallTimes(entry.SaveTime, now) : kMinKeepSecs;
+            (age >= 0 && age < kMinKeepSecs ? volume.youngBytes : volume.openBytes) += diskBytes(path);
+            continue;
+        }
+        if (m_cutIds.contains(entry.ID) || !volume.sharedFile.isEmpty() || volume.planned >= volume.lacking)
             continue;
         if (!anyAge && today < entry.SaveTime.date().addDays(keptDays)) {
             volume.keptByAge = true;
@@ -520,98 +600,148 @@ bool ZKLocalRecordFileMng::makeRoom()
         }
         // Open in a pane, the file player or a copy: deleted, it would keep its room until closed.
         if (HeldRecordFiles::isHeld(path)) {
-            volume.heldLeft = true;
+            volume.heldByConsole = true;
+            volume.heldBytes += diskBytes(path);
             continue;
         }
-        // Another name of the same file keeps its blocks: deleting this one frees nothing.
-        if (linkCount(path) > 1) {
-            qCDebug(lcLocalRecord) << "recording left, another hard link keeps its room:" << path;
-            volume.linkedLeft = true;
-            continue;
-        }
-        const std::optional<quint64> taken = deleteRecording(entry);
-        if (!taken)
-            continue;
-        deletedIds.insert(entry.ID);
-        // The last one deleted was written last.
-        newestDeleted[at->savePath] = entry;
-        const QDate day = entry.SaveTime.date();
-        const auto told = std::find_if(deleted.begin(), deleted.end(), [&](const Deleted &d) {
-            return d.savePath == at->savePath && d.day == day;
-        });
-        if (told == deleted.end())
-            deleted.append({at->savePath, day, 1});
-        else
-            ++told->count;
-        // The pass is bounded by what the files take, never by what the volume says meanwhile:
-        // a snapshot, another program, a late commit or a late answer keeps it from showing.
-        volume.freed += *taken;
-    }
-
-    // Where the closed recordings do not make it: the files being written would, once closed
-    // (and deleted by a later check), unless they are not a minute old yet. They are cut rather
-    // than recording stopped. Not those the console holds open besides.
-    bool cut = false;
-    for (qsizetype v = 0; v < volumes.size(); ++v) {
-        Volume &volume = volumes[v];
-        if (!volume.deleting || volume.freed >= volume.lacking)
-            continue;
-        quint64 open = 0;
-        for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
-            if (!entry.recording || volumeOf(entry) != v)
-                continue;
-            const QString path = QDir::fromNativeSeparators(entry.filePath);
-            if (HeldRecordFiles::isHeld(path))
-                continue;
-            // Saved ahead of the clock (the clock set back): its age is not known, it is not young.
-            const qint64 age = entry.SaveTime.isValid() ? WallClock::secondsBetweenWallTimes(entry.SaveTime, now) : kMinKeepSecs;
-            if (age >= 0 && age < kMinKeepSecs) {
-                volume.youngRunning = true;
+        const Platform::FileFacts facts = factsOf(path, openers);
+        if (facts.present) {
+            // Another name of the same file keeps its blocks: deleting this one frees nothing,
+            // and the other name is somebody's choice to keep it.
+            if (facts.links > 1) {
+                qCDebug(lcLocalRecord) << "recording left, another hard link keeps its room:" << path;
                 continue;
             }
-            open += diskBytes(path);
+            // Its room is shared with a snapshot or a copy: so are the newer ones it was taken
+            // with, and deleting past it would trade the newest recordings for the oldest.
+            if (facts.shared == Platform::FileFacts::Yes) {
+                qCDebug(lcLocalRecord) << "recording shares its extents, Loop Recording stops on" << volume.root << ":" << path;
+                volume.sharedFile = path;
+                continue;
+            }
+            // Another program reads it (a backup, a player): the next oldest goes meanwhile.
+            if (facts.openElsewhere == Platform::FileFacts::Yes) {
+                qCDebug(lcLocalRecord) << "recording left, another process holds it open:" << path;
+                volume.heldBytes += facts.diskBytes;
+                continue;
+            }
         }
-        volume.cutHelps = open > 0 && volume.freed + open >= volume.lacking;
-        cut = cut || volume.cutHelps;
+        volume.plan.append(entry);
+        volume.planned += (facts.present ? facts.diskBytes : 0) + pictureBytes(path);
     }
 
-    // The passes that deleted wait for their room; recording goes on there meanwhile when that
-    // room, or cutting the files being written, makes it, as it does while those files are
-    // young yet: the reserve has room for that.
+    // A pass goes only when what it may delete, with the files being written cut, covers the
+    // lack; else nothing goes and the cause is told.
+    QList<Deleted> deleted;
+    QSet<qint64> deletedIds;
+    QHash<QString, ZKLocalRecordFileEntry> newestDeleted; // by save path
+    bool cut = false;
     for (qsizetype v = 0; v < volumes.size(); ++v) {
         Volume &volume = volumes[v];
         if (!volume.deleting)
             continue;
-        const bool recordOn = volume.freed >= volume.lacking || volume.cutHelps || volume.youngRunning;
+        if (!volume.sharedFile.isEmpty() && volume.planned < volume.lacking) {
+            VolumeWatch stop;
+            stop.state = LoopShared;
+            stop.measuredPath = volume.measuredPath;
+            stop.stateFree = volume.freeBefore;
+            stop.margin = std::clamp<quint64>(volume.lacking, 1 << 20, kRoomRiseBytes);
+            stop.sharedFile = volume.sharedFile;
+            stop.savePaths = savePathsOn(v);
+            stop.changes = changesOf(stop.savePaths);
+            enterLoopState(volume.root, stop);
+            volume.deleting = false;
+            continue;
+        }
+        volume.cutHelps = volume.planned < volume.lacking && volume.openBytes > 0
+            && volume.planned + volume.openBytes >= volume.lacking;
+        const bool covers = volume.planned >= volume.lacking || volume.cutHelps
+            || (volume.youngBytes > 0 && volume.planned + volume.openBytes + volume.youngBytes >= volume.lacking);
+        if (!covers) {
+            volume.deleting = false;
+            // Held recordings (Local Playback, another program) or those kept for their age
+            // stand in the way for a while: told otherwise. Else the room is other files'.
+            const bool heldHelps = volume.heldBytes > 0
+                && volume.planned + volume.openBytes + volume.youngBytes + volume.heldBytes >= volume.lacking;
+            if (heldHelps || volume.keptByAge) {
+                for (const Below &b : std::as_const(below))
+                    if (b.volume == v)
+                        m->setSavePathHeldOpen(b.index, heldHelps && volume.heldByConsole);
+                continue;
+            }
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
+                if (volumeOf(entry) == v)
+                    volume.recordingsBytes += diskBytes(QDir::fromNativeSeparators(entry.filePath));
+            VolumeWatch stop;
+            stop.state = LoopTooSmall;
+            stop.measuredPath = volume.measuredPath;
+            stop.stateFree = volume.freeBefore;
+            stop.margin = std::clamp<quint64>((volume.lacking - volume.planned) / 2, 1 << 20, kRoomRiseBytes);
+            stop.savePaths = savePathsOn(v);
+            stop.changes = changesOf(stop.savePaths);
+            stop.told = uiText(kTextTooSmall)
+                            .arg(QDir::toNativeSeparators(stop.savePaths.join(QStringLiteral(", "))))
+                            .arg(megabytes(volume.lacking))
+                            .arg(megabytes(volume.recordingsBytes))
+                            .arg(megabytes(volume.totalBytes > volume.freeBefore + volume.recordingsBytes
+                                               ? volume.totalBytes - volume.freeBefore - volume.recordingsBytes : 0));
+            enterLoopState(volume.root, stop);
+            continue;
+        }
+        for (const Below &b : std::as_const(below))
+            if (b.volume == v)
+                m->setSavePathHeldOpen(b.index, false);
+        for (const ZKLocalRecordFileEntry &entry : std::as_const(volume.plan)) {
+            if (volume.freed >= volume.lacking)
+                break;
+            const std::optional<quint64> taken = deleteRecording(entry);
+            if (!taken)
+                continue;
+            const auto at = belowOf(QDir::fromNativeSeparators(entry.filePath));
+            deletedIds.insert(entry.ID);
+            // The last one deleted was written last.
+            newestDeleted[at->savePath] = entry;
+            const QDate day = entry.SaveTime.date();
+            const auto told = std::find_if(deleted.begin(), deleted.end(), [&](const Deleted &d) {
+                return d.savePath == at->savePath && d.day == day;
+            });
+            if (told == deleted.end())
+                deleted.append({at->savePath, day, 1});
+            else
+                ++told->count;
+            volume.freed += *taken;
+        }
+        volume.cutHelps = volume.freed < volume.lacking && volume.openBytes > 0
+            && volume.freed + volume.openBytes >= volume.lacking;
+        cut = cut || volume.cutHelps;
+        // Its room is awaited; recording goes on there meanwhile: the reserve has room for it.
+        VolumeWatch &watch = m_watch[volume.root];
+        watch.recordOn = true;
+        // Where only cutting makes it, the path stays full until the files are cut below.
+        volume.waiting = volume.freed > 0 || !volume.cutHelps;
         if (volume.freed > 0) {
-            VolumeWatch &watch = m_watch[volume.root];
             watch.deletedAt = now;
             watch.measuredPath = volume.measuredPath;
             watch.freeBefore = volume.freeBefore;
             watch.expected = volume.freed;
-            watch.recordOn = recordOn;
+            watch.bestBack = 0;
+            watch.lastReading = now;
+            watch.savePaths = savePathsOn(v);
+            watch.maxId = 0;
             watch.sizes.clear();
             for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
-                if (!deletedIds.contains(entry.ID) && volumeOf(entry) == v)
-                    watch.sizes.insert(entry.ID, diskBytes(QDir::fromNativeSeparators(entry.filePath)));
+                watch.maxId = std::max(watch.maxId, entry.ID);
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
+                if (!deletedIds.contains(entry.ID) && volumeOf(entry) == v
+                    && (entry.recording || !entry.SaveTime.isValid() || entry.SaveTime.secsTo(now) < 3600)) {
+                    const QString path = QDir::fromNativeSeparators(entry.filePath);
+                    watch.sizes.insert(entry.ID, diskBytes(path) + pictureBytes(path));
+                }
         }
-        volume.waiting = recordOn && (volume.freed > 0 || !volume.cutHelps);
-        if (recordOn)
-            continue;
-        // Nothing left to delete there would make the room. Where only recordings with another
-        // link are in the way, deleting gives no room back; where nothing held or kept for its
-        // age is, the path's size is the cause: it cannot keep a minute of what is recorded to
-        // it. Held recordings are told otherwise, and those kept for their age by the usual stop.
-        if (volume.linkedLeft && !volume.heldLeft)
-            enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore + volume.freed,
-                           kRoomRiseBytes, savePathsOn(v));
-        else if (!volume.heldLeft && !volume.keptByAge)
-            enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopTooSmall, volume.freeBefore + volume.freed,
-                           std::clamp<quint64>(volume.lacking - volume.freed, 1 << 20, kRoomRiseBytes), savePathsOn(v));
     }
     remeasureFullPaths();
     for (const Below &b : std::as_const(below))
-        if (volumes.at(b.volume).waiting && m_watch.value(volumes.at(b.volume).root).state == ZKTreeModel::LoopDeleting)
+        if (volumes.at(b.volume).waiting && m_watch.value(volumes.at(b.volume).root).state == LoopDeleting)
             m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
 
     if (!deleted.isEmpty()) {
@@ -632,10 +762,8 @@ bool ZKLocalRecordFileMng::makeRoom()
             }
         }
         tellDeletions();
-        // A path where Loop Recording stopped deleting is told why, not how long it keeps.
         for (const Below &b : std::as_const(below))
-            if (newestDeleted.contains(b.savePath)
-                && m_watch.value(volumes.at(b.volume).root).state == ZKTreeModel::LoopDeleting)
+            if (newestDeleted.contains(b.savePath))
                 checkKeptSpan(b.savePath, b.prefix, newestDeleted.value(b.savePath), entries, deletedIds);
     }
     if (cut && noUsablePath()) {
@@ -669,54 +797,148 @@ bool ZKLocalRecordFileMng::makeRoom()
     for (const Volume &volume : std::as_const(volumes))
         if (volume.deleting && volume.freed >= volume.lacking)
             m_watch[volume.root].cutting = false; // the closed recordings made it: an episode of cuts is over
-    // Only recordings the console holds open are left where the room is lacking: the operator
-    // hears that closing them lets Loop Recording free room.
-    for (const Below &b : std::as_const(below)) {
-        const Volume &volume = volumes.at(b.volume);
-        if (!volume.deleting)
-            continue;
-        m->setSavePathHeldOpen(b.index, volume.freed < volume.lacking && volume.heldLeft && !volume.cutHelps
-                                            && !volume.youngRunning);
-    }
     return !noUsablePath();
 }
 
-void ZKLocalRecordFileMng::enterLoopState(const QString &root, const QString &measuredPath, int state, quint64 freeBytes,
-                                          quint64 margin, const QStringList &savePaths)
+void ZKLocalRecordFileMng::enterLoopState(const QString &root, VolumeWatch stop)
 {
     ZKTreeModel *m = model();
     VolumeWatch &watch = m_watch[root];
-    if (!m || watch.state == state)
+    if (!m || watch.state == stop.state)
         return;
-    watch.state = state;
-    watch.measuredPath = measuredPath;
-    watch.stateFree = freeBytes;
-    watch.margin = margin;
-    watch.savePaths = savePaths;
-    watch.deletedAt = QDateTime();
-    watch.sizes.clear();
+    stop.causeRead = m_now();
+    if (stop.told.isEmpty())
+        stop.told = stopText(stop, std::nullopt);
+    watch = stop;
     const QList<SavePathInfo> paths = m->savePaths();
     for (qsizetype i = 0; i < paths.size(); ++i)
-        if (savePaths.contains(paths.at(i).path)) {
+        if (watch.savePaths.contains(paths.at(i).path)) {
             // It counts as full: recording goes to another path with room, or stops.
             m->setSavePathFlag(int(i), ZKTreeModel::SavePathFull);
             m->setSavePathHeldOpen(int(i), false);
-            m->setSavePathLoopState(int(i), state);
             endKeepNotice(paths.at(i).path);
         }
-    const QString shown = savePaths.join(QStringLiteral(", "));
-    if (state == ZKTreeModel::LoopNoRoomBack) {
-        qCWarning(lcLocalRecord).noquote() << QStringLiteral("deleting recordings of %1 gave no room back (a snapshot or another "
-                                                             "program may keep them): Loop Recording stopped deleting there")
-                                                  .arg(shown);
-        for (const QString &path : savePaths)
-            logLoopRecording(uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(path)));
-    } else {
-        qCWarning(lcLocalRecord).noquote()
-            << QStringLiteral("%1 cannot keep a minute of what is recorded to it: nothing more is recorded there").arg(shown);
-        for (const QString &path : savePaths)
-            logLoopRecording(uiText(ZKTreeModel::kTextTooSmallForAMinute).arg(QDir::toNativeSeparators(path)));
+    const QString shown = watch.savePaths.join(QStringLiteral(", "));
+    const char *why = watch.state == LoopNoRoomBack ? "deleting its recordings gave no room back"
+        : watch.state == LoopShared                 ? "its oldest recordings share their extents with a snapshot or a copy"
+                                                    : "all it may delete would not cover the lack";
+    qCWarning(lcLocalRecord).noquote() << QStringLiteral("Loop Recording stopped deleting on %1: %2").arg(shown, QLatin1String(why));
+    // One volume, one notice, one row.
+    notifyStanding(stopNoticeKey(root), watch.told);
+    logLoopRecording(watch.told);
+    storeStop(watch, true);
+}
+
+QString ZKLocalRecordFileMng::stopText(const VolumeWatch &watch, const std::optional<Platform::DiskSpace> &space) const
+{
+    const QString shown = QDir::toNativeSeparators(watch.savePaths.join(QStringLiteral(", ")));
+    if (watch.state == LoopNoRoomBack)
+        return uiText(kTextNoRoomBack).arg(shown);
+    if (watch.state == LoopShared)
+        return uiText(kTextShared).arg(shown);
+    if (!space)
+        return watch.told;
+    // The figures as the volume has them now.
+    quint64 recordings = 0;
+    if (const ZKLocalRecordFileInfosMng *files = index())
+        for (const ZKLocalRecordFileEntry &entry : files->entries()) {
+            const QString path = QDir::fromNativeSeparators(entry.filePath);
+            if (std::any_of(watch.savePaths.cbegin(), watch.savePaths.cend(),
+                            [&path](const QString &savePath) { return path.startsWith(folderPrefix(savePath)); }))
+                recordings += diskBytes(path);
+        }
+    const quint64 reserve = quint64(kUsableMB) << 20;
+    const quint64 lacking = space->freeBytes < reserve ? reserve - space->freeBytes : 0;
+    const quint64 used = space->totalBytes > space->freeBytes ? space->totalBytes - space->freeBytes : 0;
+    return uiText(kTextTooSmall)
+        .arg(shown)
+        .arg(megabytes(lacking))
+        .arg(megabytes(recordings))
+        .arg(megabytes(used > recordings ? used - recordings : 0));
+}
+
+void ZKLocalRecordFileMng::storeStop(const VolumeWatch &watch, bool stopped)
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    for (const SavePathInfo &path : m->savePaths())
+        if (watch.savePaths.contains(path.path))
+            m->setLoopStop(path.identity, stopped ? storedStop(watch.state, watch.stateFree, watch.margin, watch.sharedFile)
+                                                  : QString());
+}
+
+void ZKLocalRecordFileMng::takeUpStoredStops()
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const SavePathInfo &path = paths.at(i);
+        const QStringList stored = path.identity.isEmpty() ? QStringList() : m->loopStop(path.identity).split(QLatin1Char(';'));
+        if (stored.size() < 4 || path.flag == ZKTreeModel::SavePathUnchecked || path.flag == ZKTreeModel::SavePathMissing)
+            continue;
+        bool stateOk = false;
+        bool freeOk = false;
+        bool marginOk = false;
+        const int state = stored.at(0).toInt(&stateOk);
+        const quint64 freeBytes = stored.at(1).toULongLong(&freeOk);
+        const quint64 margin = stored.at(2).toULongLong(&marginOk);
+        if (!stateOk || !freeOk || !marginOk || state < LoopNoRoomBack || state > LoopShared) {
+            qCWarning(lcLocalRecord) << "a kept Loop Recording stop of" << path.path << "cannot be read; it is dropped";
+            m->setLoopStop(path.identity, QString());
+            continue;
+        }
+        const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(path.path);
+        if (!space)
+            continue; // read again at the next start
+        VolumeWatch &watch = m_watch[space->rootPath];
+        if (watch.state == LoopDeleting) {
+            watch = VolumeWatch();
+            watch.state = state;
+            watch.measuredPath = path.path;
+            watch.stateFree = freeBytes;
+            watch.margin = margin;
+            watch.sharedFile = stored.mid(3).join(QLatin1Char(';'));
+        }
+        watch.savePaths << path.path;
+        watch.changes.insert(path.path, path.operatorChanges);
+        // A start records there no more than the last run did.
+        m->setSavePathFlag(int(i), ZKTreeModel::SavePathFull);
     }
+    for (auto it = m_watch.begin(); it != m_watch.end(); ++it)
+        if (it->state != LoopDeleting && !it->causeRead.isValid()) {
+            it->told = stopText(*it, ZKLocalDiskInfo::diskSpace(it->measuredPath));
+            qCWarning(lcLocalRecord).noquote()
+                << QStringLiteral("Loop Recording still does not delete on %1, as the last run left it").arg(it->savePaths.join(QStringLiteral(", ")));
+            notifyStanding(stopNoticeKey(it.key()), it->told);
+        }
+}
+
+quint64 ZKLocalRecordFileMng::writtenSince(const VolumeWatch &watch, const QString &root) const
+{
+    Q_UNUSED(root)
+    const ZKLocalRecordFileInfosMng *files = index();
+    if (!files)
+        return 0;
+    quint64 written = 0;
+    for (const ZKLocalRecordFileEntry &entry : files->entries()) {
+        const auto before = watch.sizes.constFind(entry.ID);
+        // Closed long before the pass: it does not grow.
+        if (before == watch.sizes.cend() && entry.ID <= watch.maxId)
+            continue;
+        const QString path = QDir::fromNativeSeparators(entry.filePath);
+        if (!std::any_of(watch.savePaths.cbegin(), watch.savePaths.cend(),
+                         [&path](const QString &savePath) { return path.startsWith(folderPrefix(savePath)); }))
+            continue;
+        // Begun meanwhile, it counts whole, pictures and all.
+        const quint64 now = diskBytes(path) + pictureBytes(path);
+        const quint64 then = before == watch.sizes.cend() ? 0 : *before;
+        if (now > then)
+            written += now - then;
+    }
+    return written;
 }
 
 void ZKLocalRecordFileMng::settleLoopStates()
@@ -724,37 +946,78 @@ void ZKLocalRecordFileMng::settleLoopStates()
     ZKTreeModel *m = model();
     if (!m)
         return;
-    QMutexLocker lock(&m_deleteMutex);
+    QMutexLocker lock(&m_stateMutex);
+    if (!m_storedTaken) {
+        m_storedTaken = true;
+        takeUpStoredStops();
+    }
     const QList<SavePathInfo> paths = m->savePaths();
+    const QDateTime now = m_now();
     for (auto it = m_watch.begin(); it != m_watch.end(); ++it) {
         VolumeWatch &watch = it.value();
-        if (watch.state == ZKTreeModel::LoopDeleting) {
-            // A pass whose volume has room again after the wait came back: nothing to judge.
-            if (watch.deletedAt.isValid() && watch.deletedAt.secsTo(m_now()) >= kRoomWaitSecs) {
-                const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(watch.measuredPath);
-                if (space && (space->freeBytes >> 20) >= kUsableMB) {
-                    watch.deletedAt = QDateTime();
-                    watch.sizes.clear();
-                }
+        if (watch.state == LoopDeleting) {
+            if (!watch.deletedAt.isValid())
+                continue;
+            // The room of the pass is read, settled, while it is awaited: it counts as back
+            // if it showed at any reading, whatever another program writes later.
+            const qint64 since = watch.lastReading.secsTo(now);
+            if (since >= 0 && since < kRoomReadingSecs)
+                continue;
+            watch.lastReading = now;
+            const std::optional<Platform::DiskSpace> space = settledSpace(watch.measuredPath);
+            if (!space)
+                continue;
+            if ((space->freeBytes >> 20) >= kUsableMB && watch.deletedAt.secsTo(now) >= kRoomWaitSecs) {
+                // Room again after the wait: nothing to judge.
+                watch.deletedAt = QDateTime();
+                watch.sizes.clear();
+                watch.bestBack = 0;
+                continue;
             }
+            const quint64 seen = space->freeBytes + writtenSince(watch, it.key());
+            watch.bestBack = std::max(watch.bestBack, seen > watch.freeBefore ? seen - watch.freeBefore : 0);
             continue;
         }
-        // Still told on a path (the operator's change of the save paths, or room, ends it there).
-        bool standing = false;
-        for (const SavePathInfo &path : paths)
-            standing = standing || (watch.savePaths.contains(path.path) && path.loopState == watch.state);
-        const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(watch.measuredPath);
-        // The volume's free room rose by itself: the snapshot deleted, the program gone.
-        const bool rose = space && space->freeBytes > watch.stateFree + watch.margin;
-        if (standing && !rose)
-            continue;
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            if (watch.savePaths.contains(paths.at(i).path))
-                m->setSavePathLoopState(int(i), ZKTreeModel::LoopDeleting);
+        // The operator changed one of its paths (another folder, switched off or on, made
+        // again): it is tried afresh.
+        bool ended = false;
+        for (const QString &savePath : std::as_const(watch.savePaths)) {
+            const auto path = std::find_if(paths.cbegin(), paths.cend(), [&savePath](const SavePathInfo &p) { return p.path == savePath; });
+            ended = ended || path == paths.cend() || path->flag == ZKTreeModel::SavePathUnchecked
+                || path->operatorChanges != watch.changes.value(savePath);
+        }
+        if (!ended) {
+            const qint64 since = watch.causeRead.isValid() ? watch.causeRead.secsTo(now) : kCauseReadingSecs;
+            if (since >= 0 && since < kCauseReadingSecs)
+                continue;
+            // Its cause read again: the settled room risen by itself (the snapshot or the other
+            // files deleted), the recording no longer sharing its extents.
+            watch.causeRead = now;
+            const std::optional<Platform::DiskSpace> space = settledSpace(watch.measuredPath);
+            if (space && (space->freeBytes > watch.stateFree + watch.margin || (space->freeBytes >> 20) >= kUsableMB)) {
+                ended = true;
+            } else if (watch.state == LoopShared) {
+                const Platform::FileFacts facts = factsOf(watch.sharedFile, std::nullopt);
+                ended = !facts.present || facts.shared == Platform::FileFacts::No;
+            }
+            if (!ended) {
+                // Its figures follow the volume.
+                const QString text = stopText(watch, space);
+                if (text != watch.told) {
+                    // Replaced, not added below the figures it told before.
+                    watch.told = text;
+                    notifyStanding(stopNoticeKey(it.key()), QString());
+                    notifyStanding(stopNoticeKey(it.key()), text);
+                }
+                continue;
+            }
+        }
         const QString shown = watch.savePaths.join(QStringLiteral(", "));
         qCInfo(lcLocalRecord).noquote() << QStringLiteral("Loop Recording deletes on %1 again").arg(shown);
-        for (const QString &path : std::as_const(watch.savePaths))
-            logLoopRecording(uiText(kTextDeletesAgain).arg(QDir::toNativeSeparators(path)));
+        logLoopRecording(uiText(kTextDeletesAgain).arg(QDir::toNativeSeparators(shown)));
+        notifyStanding(stopNoticeKey(it.key()), QString());
+        storeStop(watch, false);
+        // Measured again by this check: they may still be short of room.
         watch = VolumeWatch();
     }
 }
@@ -764,9 +1027,9 @@ bool ZKLocalRecordFileMng::awaitingRoom(const QString &path) const
     const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(path);
     if (!space)
         return false;
-    QMutexLocker lock(&m_deleteMutex);
+    QMutexLocker lock(&m_stateMutex);
     const auto watch = m_watch.constFind(space->rootPath);
-    if (watch == m_watch.cend() || watch->state != ZKTreeModel::LoopDeleting || !watch->deletedAt.isValid())
+    if (watch == m_watch.cend() || watch->state != LoopDeleting || !watch->deletedAt.isValid())
         return false;
     const qint64 waited = watch->deletedAt.secsTo(m_now());
     return waited < kRoomWaitSecs;
@@ -783,6 +1046,7 @@ void ZKLocalRecordFileMng::tellDeletions()
         for (auto it = m_shortPaths.begin(); it != m_shortPaths.end();) {
             if (it.value().secsTo(now) >= kShortKeepSecs || !it.value().isValid()) {
                 keptEnough << it.key();
+                m_keepTold.remove(it.key());
                 it = m_shortPaths.erase(it);
             } else {
                 ++it;
@@ -910,14 +1174,17 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
             if (const qint64 span = recordedSpan(newestDeleted, entries, prefix, deletedIds, now, channel); span > 0)
                 kept = kept > 0 ? std::min(kept, span) : span;
         if (kept >= kShortKeepSecs) {
+            m_keepTold.remove(savePath);
             if (m_shortPaths.remove(savePath))
                 ended = true;
         } else if (kept > 0) {
-            const bool told = m_shortPaths.contains(savePath);
             m_shortPaths.insert(savePath, now);
-            if (told)
-                return;
             const QString span = kept < 120 ? uiText(kTextSeconds).arg(kept) : uiText(kTextMinutes).arg((kept + 30) / 60);
+            // Told again only when what it keeps changed: the figure follows the path.
+            if (m_keepTold.value(savePath) == span)
+                return;
+            ended = m_keepTold.contains(savePath);
+            m_keepTold.insert(savePath, span);
             qCWarning(lcLocalRecord).noquote()
                 << QStringLiteral("save path %1 is too small for what is recorded to it: it keeps only about %2 of "
                                   "recordings for the %3 channel(s) recording to it")
@@ -926,17 +1193,18 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
             text = uiText(kTextPathTooSmall).arg(noticePath(savePath), span).arg(channels.size());
         }
     }
-    // It stands while the path keeps too little, not for a moment.
+    // It stands while the path keeps too little, not for a moment; a new figure replaces the old.
+    if (ended)
+        notifyStanding(keepNoticeKey(savePath), QString());
     if (!text.isEmpty())
         notifyStanding(keepNoticeKey(savePath), text);
-    else if (ended)
-        notifyStanding(keepNoticeKey(savePath), QString());
 }
 
 void ZKLocalRecordFileMng::endKeepNotice(const QString &savePath)
 {
     {
         QMutexLocker lock(&m_noticeMutex);
+        m_keepTold.remove(savePath);
         if (!m_shortPaths.remove(savePath))
             return;
     }
@@ -996,13 +1264,6 @@ void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
         nextUsableSavePath();
     if (noUsablePath())
         emit DirFullSignal(false);
-    settlePathStates();
-}
-
-void ZKLocalRecordFileMng::resumeCheck()
-{
-    settleLoopStates();
-    resumeWhenRoom();
     settlePathStates();
 }
 

@@ -34,6 +34,8 @@ constexpr int kTextFolderFailedAfter = 536;
 const QString kFolderName = QStringLiteral("localRecordFile/");
 const QString kSettingsGroup = QStringLiteral("LocalRecordSaveMng");
 const QString kCurrentKey = QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex");
+// Beside the save paths: what the disk rule keeps of each across a restart, by identity.
+const QString kLoopStopsGroup = QStringLiteral("LocalRecordLoopStops");
 
 QPointer<ZKTreeModel> g_instance;
 QMutex g_sourceMutex;
@@ -193,10 +195,6 @@ QString heldKey(const QString &path)
     return QStringLiteral("savepath/held/") + folderKey(path);
 }
 
-QString loopKey(const QString &path)
-{
-    return QStringLiteral("savepath/loop/") + folderKey(path);
-}
 
 QString missingText(int cause, const QString &path)
 {
@@ -385,6 +383,11 @@ bool ZKTreeModel::loadSavePathsLocked()
     const int current = settings->value(kCurrentKey, -1).toInt(&ok);
     m_savePaths = stored;
     m_curSavePathInfoIndex = ok && current >= 0 && current < positions.size() ? positions.at(current) : -1;
+    m_loopStops.clear();
+    settings->beginGroup(kLoopStopsGroup);
+    for (const QString &identity : settings->childKeys())
+        m_loopStops.insert(identity, settings->value(identity).toString());
+    settings->endGroup();
     for (SavePathInfo &entry : m_savePaths)
         refreshEntryLocked(entry);
     return true;
@@ -491,11 +494,6 @@ void ZKTreeModel::settleNoticesLocked(Notices *told)
         entry.heldOpen = entry.heldOpen && entry.flag == SavePathFull;
         if (entry.heldOpen)
             causes.insert(heldKey(entry.path));
-        // Loop Recording stopped deleting there: over once the path has room, or went.
-        if (entry.flag != SavePathFull)
-            entry.loopState = LoopDeleting;
-        if (entry.loopState != LoopDeleting)
-            causes.insert(loopKey(entry.path));
         if (entry.flag != SavePathMissing)
             continue;
         causes.insert(missingKey(entry.path));
@@ -602,13 +600,13 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             if (index >= m_savePaths.size())
                 return false;
             SavePathInfo &entry = m_savePaths[index];
+            operatorChangedLocked(entry);
             entry.identity = identity;
             entry.volume = Platform::volumeIdentity(path);
             entry.presentSince = QDateTime::currentDateTime();
             entry.takenInThisRun = true;
             entry.missingCause = NotMissing;
             entry.movedTo.clear();
-            resetLoopStatesLocked();
             settleNoticesLocked(&ended);
         }
         m_savePaths[index].path = QDir::fromNativeSeparators(path);
@@ -755,7 +753,7 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
     }
     // Its notices (missing, a copy mounted there) told of what is over now.
     Notices ended;
-    resetLoopStatesLocked();
+    operatorChangedLocked(m_savePaths[index]);
     settleNoticesLocked(&ended);
     lock.unlock();
     for (const auto &[key, text] : std::as_const(ended))
@@ -773,9 +771,9 @@ void ZKTreeModel::setSavePathChecked(int index, int checkState)
             return;
         SavePathInfo &entry = m_savePaths[index];
         const int cause = checkState == Qt::Checked ? folderCause(entry.path, entry.identity, entry.volume) : int(NotMissing);
-        // Switched on or off: Loop Recording tries every path afresh.
+        // Switched on or off: Loop Recording tries the path afresh.
         if ((checkState == Qt::Checked) != (entry.flag != SavePathUnchecked)) {
-            resetLoopStatesLocked();
+            operatorChangedLocked(entry);
             settleNoticesLocked(&told);
         }
         if (checkState != Qt::Checked) {
@@ -1091,34 +1089,52 @@ void ZKTreeModel::setSavePathHeldOpen(int index, bool held)
         notifyStanding(key, text);
 }
 
-void ZKTreeModel::setSavePathLoopState(int index, int state)
+QString ZKTreeModel::loopStop(const QString &identity) const
 {
-    Notices told;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (index < 0 || index >= m_savePaths.size())
-            return;
-        SavePathInfo &entry = m_savePaths[index];
-        if (entry.flag != SavePathFull)
-            state = LoopDeleting;
-        if (entry.loopState == state)
-            return;
-        entry.loopState = state;
-        const QString shown = QDir::toNativeSeparators(entry.path);
-        if (state == LoopNoRoomBack)
-            told.append({loopKey(entry.path), uiText(kTextNoRoomBack).arg(shown)});
-        else if (state == LoopTooSmall)
-            told.append({loopKey(entry.path), uiText(kTextTooSmallForAMinute).arg(shown)});
-        settleNoticesLocked(&told);
-    }
-    for (const auto &[key, text] : std::as_const(told))
-        notifyStanding(key, text);
+    QMutexLocker lock(&m_mutex);
+    return m_loopStops.value(identity);
 }
 
-void ZKTreeModel::resetLoopStatesLocked()
+void ZKTreeModel::setLoopStop(const QString &identity, const QString &value)
 {
-    for (SavePathInfo &entry : m_savePaths)
-        entry.loopState = LoopDeleting;
+    if (identity.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_loopStops.value(identity) == value)
+            return;
+        if (value.isEmpty())
+            m_loopStops.remove(identity);
+        else
+            m_loopStops.insert(identity, value);
+    }
+    saveLoopStops();
+}
+
+void ZKTreeModel::operatorChangedLocked(SavePathInfo &entry)
+{
+    ++entry.operatorChanges;
+    if (!entry.identity.isEmpty() && m_loopStops.remove(entry.identity))
+        QMetaObject::invokeMethod(this, [this] { saveLoopStops(); }, Qt::QueuedConnection);
+}
+
+void ZKTreeModel::saveLoopStops()
+{
+    // The settings are written on the model's thread only.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { saveLoopStops(); }, Qt::QueuedConnection);
+        return;
+    }
+    QSettings *settings = AppConfig::settings();
+    if (!settings)
+        return;
+    QMutexLocker lock(&m_mutex);
+    settings->remove(kLoopStopsGroup);
+    settings->beginGroup(kLoopStopsGroup);
+    for (auto it = m_loopStops.cbegin(); it != m_loopStops.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    settings->endGroup();
+    settings->sync();
 }
 
 void ZKTreeModel::setCurrentSavePathIndex(int index)

@@ -88,10 +88,9 @@ struct SavePathInfo {
     // Not stored: short of room, and only recordings the console holds open are left for Loop
     // Recording to delete there (the operator is told while it lasts).
     bool heldOpen = false;
-    // Not stored: Loop Recording has stopped deleting there (ZKTreeModel::LoopState), told in a
-    // standing notice while it lasts; over once the path has room, or the operator changes the
-    // save paths.
-    int loopState = 0;
+    // Not stored: how often the operator changed it in this run (its folder, switched on or
+    // off, made again): what the disk rule learned of it before holds no more.
+    int operatorChanges = 0;
 };
 
 // The local playback model: the tree of recorded files by channel, and the list of save paths
@@ -122,12 +121,6 @@ public:
     static constexpr int kTextFolderCopy = 8821;
     static constexpr int kTextFolderMoved = 8822;
     static constexpr int kTextOldestHeld = 8961;
-    // Why Loop Recording stopped deleting on a save path: deleting its recordings gave no room
-    // back (a snapshot or another program keeps them), or the path cannot keep even a minute of
-    // what is recorded to it.
-    enum LoopState { LoopDeleting = 0, LoopNoRoomBack = 1, LoopTooSmall = 2 };
-    static constexpr int kTextNoRoomBack = 8962;
-    static constexpr int kTextTooSmallForAMinute = 8963;
     // Why addSavePath refused a folder.
     enum AddRefusal { AddAccepted = 0, AddNotAbsolute, AddListed, AddUnmeasured, AddNoRoom, AddNotMade };
     // A volume has room for recordings when more than this many MB are free.
@@ -207,9 +200,11 @@ public:
     // recordings open: told once in a standing notice, which goes when held is cleared or the
     // path is no longer short of room.
     void setSavePathHeldOpen(int index, bool held);
-    // Loop Recording stopped deleting on a save path short of room, and why (LoopState); told in
-    // a standing notice that goes with the state. LoopDeleting ends it.
-    void setSavePathLoopState(int index, int state);
+    // What the disk rule keeps of a save path across a restart, by its identity (the text is the
+    // rule's); empty when nothing. Written on the model's thread; the operator's change of that
+    // path forgets it.
+    QString loopStop(const QString &identity) const;
+    void setLoopStop(const QString &identity, const QString &value);
     // Sets the current index as it is (-1 unsets it).
     void setCurrentSavePathIndex(int index);
     // The current index without choosing one.
@@ -339,7 +334,9 @@ private:
     // The standing notices told are noted; those whose cause is over get their end appended.
     void settleNoticesLocked(Notices *told);
     // The operator changed the save paths: Loop Recording tries every path afresh.
-    void resetLoopStatesLocked();
+    // The operator changed the entry: what was learned of it is forgotten.
+    void operatorChangedLocked(SavePathInfo &entry);
+    void saveLoopStops();
     // Stores the list now on the model's thread, else soon on it.
     void saveAdoptedIdentities();
     // The recordings found in the folder without a row (copied or restored there) enter the
@@ -377,6 +374,7 @@ private:
     std::atomic<bool> m_localPlaybackOpen{false};
     QDateTime m_lastMovedSearch;
     QSet<QString> m_standingKeys; // the standing notices told and not ended
+    QHash<QString, QString> m_loopStops; // the disk rule's, by save-path identity
 
     // GUI thread only.
     QTime m_minStartTime;

@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<quint64>)
@@ -52,6 +53,11 @@ class tst_DiskRule : public QObject
     QHash<QString, quint64> m_late;
     // Files another program holds open: deleted, they still take their bytes.
     QHash<QString, quint64> m_heldElsewhere;
+    // Writes the volume's figure does not count until it is settled (a commit that has not come).
+    quint64 m_unsettled = 0;
+    // What the system tells of a file, scripted: shared extents, another process holding it.
+    QSet<QString> m_sharedFiles;
+    QSet<QString> m_openElsewhere;
 
     QList<Platform::DiskVolume> m_volumes;
 
@@ -84,6 +90,7 @@ class tst_DiskRule : public QObject
                     if (gone.secsTo(m_clock) < m_lateSecs)
                         used += late.value();
                 }
+                used = used > m_unsettled ? used - m_unsettled : 0;
                 const quint64 free = *it.value() << 20;
                 return Platform::DiskSpace{it.key(), quint64(10000) << 20, free > used ? free - used : 0};
             }
@@ -208,6 +215,10 @@ private slots:
         m_growing.clear();
         m_growBytes = 64 << 10;
         m_heldElsewhere.clear();
+        m_unsettled = 0;
+        m_sharedFiles.clear();
+        m_openElsewhere.clear();
+        settings()->remove(QStringLiteral("LocalRecordLoopStops"));
         m_lateSecs = 0;
         m_goneAt.clear();
         m_late.clear();
@@ -476,7 +487,8 @@ private slots:
         QTest::addColumn<bool>("writing"); // t3 grows while the rule measures
         QTest::newRow("the oldest day only") << true << quint64(3004) << QStringList{"d40"} << true << false;
         QTest::newRow("into the day being recorded") << true << quint64(3002) << QStringList{"d40", "d39", "t1"} << true << false;
-        QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{"d40", "d39", "t1", "t2"} << false << false;
+        // All it may delete would not make it: nothing goes, and the path is full.
+        QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{} << false << false;
         // The file being written makes the rest once cut, after the room of this pass showed:
         // recording goes on meanwhile.
         QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << true << false;
@@ -548,8 +560,9 @@ private slots:
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY2(QFileInfo::exists(it.value()) != gone.contains(it.key()), qPrintable(it.key()));
         QVERIFY(QFileInfo::exists(elsewhere));
-        QCOMPARE(QFileInfo::exists(picture), false);
-        QVERIFY(!QFileInfo::exists(QFileInfo(picture).absolutePath())); // its emptied day folder
+        QCOMPARE(QFileInfo::exists(picture), !gone.contains(QStringLiteral("d40")));
+        // Its emptied day folder.
+        QCOMPARE(QFileInfo::exists(QFileInfo(picture).absolutePath()), !gone.contains(QStringLiteral("d40")));
         QCOMPARE(index.count(), 7 - int(gone.size()));
         QCOMPARE(m_db->rows(), 7 - int(gone.size()));
         QCOMPARE(m->savePaths().at(0).flag, room ? int(ZKTreeModel::SavePathUsable) : int(ZKTreeModel::SavePathFull));
@@ -564,16 +577,21 @@ private slots:
         // that stands: the path keeps less than an hour of recordings (or, with nothing left to
         // delete, cannot keep even a minute).
         const int today = int(gone.count(QStringLiteral("t1")) + gone.count(QStringLiteral("t2")));
-        QCOMPARE(toasts.size(), 1);
+        const int told = gone.isEmpty() ? 0 : 1;
+        QCOMPARE(toasts.size(), told);
         QCoreApplication::processEvents();
         const QString keepsTooLittle = uiText(8491).section(QLatin1Char('%'), 0, 0) + noticePath(savePath('a'));
-        const QString tooSmall = uiText(ZKTreeModel::kTextTooSmallForAMinute).arg(QDir::toNativeSeparators(savePath('a')));
+        const QString tooSmall = uiText(ZKLocalRecordFileMng::kTextTooSmall).section(QLatin1Char('%'), 0, 0)
+            + QDir::toNativeSeparators(savePath('a'));
         QCOMPARE(std::count_if(standing.cbegin(), standing.cend(), [&](const QString &t) { return t.startsWith(keepsTooLittle); }),
                  today > 0 && room ? 1 : 0);
-        QCOMPARE(standing.values().contains(tooSmall), !room && autoCover);
+        QCOMPARE(std::any_of(standing.cbegin(), standing.cend(), [&](const QString &t) { return t.startsWith(tooSmall); }),
+                 !room && autoCover);
         const QString day40 = QDate::currentDate().addDays(-40).toString(Qt::ISODate);
-        QVERIFY2(toasts.first().contains(uiText(8474).arg(1).arg(day40, noticePath(savePath('a')))), qPrintable(toasts.first()));
-        QCOMPARE(toasts.first().contains(QDate::currentDate().toString(Qt::ISODate)), today > 0);
+        if (told)
+            QVERIFY2(toasts.first().contains(uiText(8474).arg(1).arg(day40, noticePath(savePath('a')))), qPrintable(toasts.first()));
+        if (told)
+            QCOMPARE(toasts.first().contains(QDate::currentDate().toString(Qt::ISODate)), today > 0);
         if (today > 0)
             QVERIFY2(toasts.first().contains(uiText(8474).arg(today).arg(QDate::currentDate().toString(Qt::ISODate), noticePath(savePath('a')))),
                      qPrintable(toasts.first()));
@@ -586,7 +604,7 @@ private slots:
             rule.checkDisk(!room);
         QCOMPARE(index.count(), 7 - int(gone.size()));
         QCOMPARE(full.count(), 0);
-        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.size(), told);
     }
 
     // How long a save path keeps recordings is told by the rule's own clock, with the clock's
@@ -1081,11 +1099,29 @@ private:
             return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f); }));
         }
     };
-    void startScriptedLoop(ScriptedLoop &loop, quint64 lackMB)
+    // The rule as the console builds it, on the scripted facts and settling.
+    void scriptRule(ZKLocalRecordFileMng &rule, Platform::FileFacts::Fact sharing = Platform::FileFacts::No)
+    {
+        rule.setFactsSource([this, sharing](const QString &path) {
+            Platform::FileFacts facts;
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+                return facts;
+            facts.present = true;
+            facts.diskBytes = quint64(st.st_blocks) * 512;
+            facts.links = quint64(st.st_nlink);
+            facts.shared = m_sharedFiles.contains(path) ? Platform::FileFacts::Yes : sharing;
+            facts.openElsewhere = m_openElsewhere.contains(path) ? Platform::FileFacts::Yes : Platform::FileFacts::No;
+            return facts;
+        });
+        rule.setSettle([this](const QString &) { m_unsettled = 0; });
+    }
+    void startScriptedLoop(ScriptedLoop &loop, quint64 lackMB, Platform::FileFacts::Fact sharing = Platform::FileFacts::No)
     {
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         loop.s = std::make_unique<TwoChannelRule>(m);
+        scriptRule(loop.s->rule, sharing);
         m_clock = loop.clock;
         loop.s->rule.setClock([this, &loop] {
             m_clock = loop.clock;
@@ -1124,10 +1160,10 @@ private slots:
         QCOMPARE(loop.s->index.count(), 4);
         ZKTreeModel *m = ZKTreeModel::instance();
         QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
-        QCOMPARE(m->savePaths().at(0).loopState, int(ZKTreeModel::LoopNoRoomBack));
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopNoRoomBack));
         QCOMPARE(loop.full->count(), 1);
         QCOMPARE(loop.full->last().first().toBool(), false);
-        const QString notice = uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath('a')));
+        const QString notice = uiText(ZKLocalRecordFileMng::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath('a')));
         QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(), QStringList{notice}, kEventWaitMs);
         // Later passes, recording stopped or not, delete nothing and tell nothing more.
         for (int i = 0; i < 5; ++i)
@@ -1138,9 +1174,9 @@ private slots:
         // The snapshot is deleted: the room rises by itself, the notice goes, and the rule works
         // as before, again no more than what lacks.
         m_heldElsewhere.clear();
-        stepLoop(loop, 1);
+        stepLoop(loop, ZKLocalRecordFileMng::kCauseReadingSecs);
         QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
-        QCOMPARE(m->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopDeleting));
         QCOMPARE(loop.full->last().first().toBool(), true);
         QCOMPARE(loop.left(), 4);
         recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("new.rf"), true, 1);
@@ -1168,7 +1204,7 @@ private slots:
             stepLoop(loop, 20);
         QCOMPARE(loop.left(), 4);
         QCOMPARE(loop.full->count(), 0);
-        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopDeleting));
         QVERIFY(loop.shown.isEmpty());
     }
 
@@ -1191,7 +1227,7 @@ private slots:
         m_growing.clear();
         // The room came back, though the volume shows less free than before the pass.
         stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
-        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopDeleting));
         QVERIFY(loop.left() < 4); // and the rule goes on, by what lacks now
         QVERIFY(loop.shown.isEmpty());
         QCOMPARE(loop.full->count(), 0);
@@ -1251,16 +1287,212 @@ private slots:
         stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
         QCOMPARE(loop.full->count(), 1);
         QCOMPARE(loop.full->last().first().toBool(), false);
-        const QString notice = uiText(ZKTreeModel::kTextTooSmallForAMinute).arg(QDir::toNativeSeparators(savePath('a')));
-        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(), QStringList{notice}, kEventWaitMs);
+        // Nothing left to delete there would make it: the one recording left stays.
+        QCOMPARE(loop.s->index.count(), 1);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopTooSmall));
+        const QString notice = uiText(ZKLocalRecordFileMng::kTextTooSmall).section(QLatin1Char('%'), 0, 0)
+            + QDir::toNativeSeparators(savePath('a'));
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.size(), 1, kEventWaitMs);
+        QVERIFY2(loop.standing.first().startsWith(notice), qPrintable(loop.standing.first()));
         QCOMPARE(cut.count(), 1);
         for (int i = 0; i < 3; ++i)
             stepLoop(loop, ZKLocalRecordFileMng::kRoomWaitSecs);
-        QCOMPARE(loop.shown, QStringList{notice});
-        // The operator switches the path off and on again: Loop Recording tries it afresh.
+        QCOMPARE(loop.shown.size(), 1);
+        QCOMPARE(loop.s->index.count(), 1);
+        // The operator switches the path off and on again: Loop Recording tries it afresh, and
+        // still deletes nothing that would not make the room.
         ZKTreeModel::instance()->setSavePathChecked(0, Qt::Unchecked);
         ZKTreeModel::instance()->setSavePathChecked(0, Qt::Checked);
+        stepLoop(loop, 1); // the next check hears of it
+        QCOMPARE(loop.s->index.count(), 1);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopTooSmall));
+        QTRY_COMPARE_WITH_TIMEOUT(loop.shown.size(), 2, kEventWaitMs);
+        QCOMPARE(loop.standing.size(), 1);
+    }
+
+    // (f) The oldest recordings share their extents with a snapshot: nothing is deleted to find
+    // out, nothing newer is reached for; the path is full at once, told once, and the rule works
+    // again once they no longer share them.
+    void aSnapshotStopsLoopRecordingBeforeItDeletes()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        RecordNotices rows;
+        for (int i = 0; i < 3; ++i)
+            m_sharedFiles.insert(loop.files.at(i));
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 6);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopShared));
+        QCOMPARE(ZKTreeModel::instance()->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        QCOMPARE(loop.full->count(), 1);
+        const QString notice = uiText(ZKLocalRecordFileMng::kTextShared).arg(QDir::toNativeSeparators(savePath('a')));
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(), QStringList{notice}, kEventWaitMs);
+        for (int i = 0; i < 4; ++i)
+            stepLoop(loop, ZKLocalRecordFileMng::kCauseReadingSecs);
+        QCOMPARE(loop.left(), 6);
+        QCOMPARE(loop.shown, QStringList{notice});
+        QCOMPARE(rows.loopRows, QStringList{notice});
+
+        // The snapshot is deleted: read again within a minute, and no more than the lack goes.
+        m_sharedFiles.clear();
+        stepLoop(loop, ZKLocalRecordFileMng::kCauseReadingSecs);
         QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopDeleting));
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(loop.full->last().first().toBool(), true);
+        QVERIFY(rows.loopRows.contains(uiText(ZKLocalRecordFileMng::kTextDeletesAgain).arg(QDir::toNativeSeparators(savePath('a')))));
+    }
+
+    // (g) A recording another program holds open (a backup reading it) is passed over for the
+    // next oldest, no more than the lack.
+    void aFileAnotherProgramHoldsIsPassedOver()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        m_openElsewhere.insert(loop.files.at(0));
+        stepLoop(loop, 0);
+        QVERIFY(QFileInfo::exists(loop.files.at(0)));
+        QVERIFY(!QFileInfo::exists(loop.files.at(1)) && !QFileInfo::exists(loop.files.at(2)));
+        QCOMPARE(loop.left(), 4);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopDeleting));
+    }
+
+    // (h) Another program took more room than all the recordings there: nothing goes, the path
+    // is full, and the notice says what takes the room; room freed by that program ends it.
+    void aLackLargerThanAllThatMayGoDeletesNothing()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 20); // 6 MB of recordings, 20 MB lacking
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 6);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopTooSmall));
+        const QString told = uiText(ZKLocalRecordFileMng::kTextTooSmall)
+                                 .arg(QDir::toNativeSeparators(savePath('a')))
+                                 .arg(20)
+                                 .arg(6)
+                                 .arg(10000 - 2980 - 6);
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(), QStringList{told}, kEventWaitMs);
+        // The other program takes 4 MB more: the figures follow.
+        m_free[folder("a")] = *m_free[folder("a")] - 4;
+        stepLoop(loop, ZKLocalRecordFileMng::kCauseReadingSecs);
+        QCOMPARE(loop.left(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(),
+                                  QStringList{uiText(ZKLocalRecordFileMng::kTextTooSmall)
+                                                  .arg(QDir::toNativeSeparators(savePath('a')))
+                                                  .arg(24)
+                                                  .arg(6)
+                                                  .arg(10000 - 2976 - 6)},
+                                  kEventWaitMs);
+        // It deletes its files: the room is back, nothing of the recordings went.
+        m_free[folder("a")] = 3100;
+        stepLoop(loop, ZKLocalRecordFileMng::kCauseReadingSecs);
+        QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(loop.left(), 6);
+        QCOMPARE(loop.full->last().first().toBool(), true);
+    }
+
+    // (i) A share whose facts cannot be read keeps what was deleted (a snapshot on the server),
+    // and its figure counts writes late: settled before it is read, the judgement is not fooled
+    // by what the channels wrote meanwhile.
+    void writesCountedLateDoNotFoolTheJudgement()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2, Platform::FileFacts::Unknown);
+        const QString writing = recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("writing.rf"), false, 0)->filePath;
+        for (const QString &file : std::as_const(loop.files))
+            m_heldElsewhere.insert(file, 1 << 20);
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QFile growing(writing);
+            QVERIFY(growing.open(QIODevice::Append));
+            growing.write(QByteArray(1 << 20, '\x5a'));
+            m_unsettled += 1 << 20; // not in the volume's figure until it is settled
+            stepLoop(loop, 20);
+        }
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopNoRoomBack));
+        QCOMPARE(loop.left(), 4);
+    }
+
+    // (j) The room of a pass showed at a reading during the wait: another program that fills
+    // the volume later does not make it "no room back"; the rule then goes by what lacks, and
+    // deletes nothing where that is more than all that may go.
+    void roomThatShowedIsNotTakenBackByAnotherWriter()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 4);
+        stepLoop(loop, ZKLocalRecordFileMng::kRoomReadingSecs);
+        m_free[folder("a")] = *m_free[folder("a")] - 50;
+        for (int i = 0; i < 3; ++i)
+            stepLoop(loop, 20);
+        QVERIFY(loop.s->rule.loopStateOf(savePath('a')) != int(ZKLocalRecordFileMng::LoopNoRoomBack));
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopTooSmall));
+        QCOMPARE(loop.left(), 4);
+    }
+
+    // (k) Recordings and their pictures begun during the wait are the console's own writing:
+    // the room came back though the volume shows less than before the pass.
+    void picturesWrittenDuringTheWaitCount()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2, Platform::FileFacts::Unknown);
+        stepLoop(loop, 0);
+        QCOMPARE(loop.left(), 4);
+        const QString begun = recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("begun.rf"), false, 1)->filePath;
+        QFile picture(FileSearch::snapshotNameOfVideo(begun));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray(2 << 20, '\x5a'));
+        picture.close();
+        for (int i = 0; i < 4; ++i)
+            stepLoop(loop, 20);
+        QVERIFY(loop.s->rule.loopStateOf(savePath('a')) != int(ZKLocalRecordFileMng::LoopNoRoomBack));
+        QVERIFY(loop.shown.filter(uiText(ZKLocalRecordFileMng::kTextNoRoomBack).left(20)).isEmpty());
+    }
+
+    // (l) A stop is kept across a restart with the save path's identity: the next start neither
+    // records there nor deletes there, and tells it again; it ends when its cause does, and is
+    // forgotten then.
+    void aStopIsKeptAcrossARestart()
+    {
+        ScriptedLoop loop;
+        startScriptedLoop(loop, 2);
+        for (const QString &file : std::as_const(loop.files))
+            m_sharedFiles.insert(file);
+        stepLoop(loop, 0);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopShared));
+        const QString identity = ZKTreeModel::instance()->savePaths().at(0).identity;
+        QVERIFY(!identity.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings()->value(QStringLiteral("LocalRecordLoopStops/") + identity).toString().isEmpty(),
+                                 kEventWaitMs);
+
+        // The console ends and starts again with the path stored usable.
+        loop.s.reset();
+        loop.notices.standing.clear();
+        loop.notices.shown.clear();
+        ZKTreeModel *m = model(1);
+        m->setSavePathFlag(0, ZKTreeModel::SavePathUsable);
+        loop.s = std::make_unique<TwoChannelRule>(m);
+        scriptRule(loop.s->rule);
+        loop.s->rule.setClock([&loop] { return loop.clock; });
+        loop.full = std::make_unique<QSignalSpy>(&loop.s->rule, &ZKLocalRecordFileMng::DirFullSignal);
+        stepLoop(loop, 1);
+        QCOMPARE(loop.left(), 6);
+        QCOMPARE(loop.s->rule.loopStateOf(savePath('a')), int(ZKLocalRecordFileMng::LoopShared));
+        QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        QCOMPARE(loop.full->count(), 1);
+        QCOMPARE(loop.full->last().first().toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(loop.standing.values(),
+                                  QStringList{uiText(ZKLocalRecordFileMng::kTextShared).arg(QDir::toNativeSeparators(savePath('a')))},
+                                  kEventWaitMs);
+
+        m_sharedFiles.clear();
+        stepLoop(loop, ZKLocalRecordFileMng::kCauseReadingSecs);
+        QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(loop.left(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(settings()->value(QStringLiteral("LocalRecordLoopStops/") + identity).toString().isEmpty(),
+                                 kEventWaitMs);
     }
 
     // Recording resumes only on a path that measures above the limit: one marked usable by a
@@ -1275,14 +1507,14 @@ private slots:
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
-        rule.resumeCheck();
+        rule.checkDisk(true);
         QCOMPARE(full.count(), 0);
         m->setSavePathFlag(0, 1);
-        rule.resumeCheck();
+        rule.checkDisk(true);
         QCOMPARE(full.count(), 0);
         QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
         m_free[folder("a")] = 3000;
-        rule.resumeCheck();
+        rule.checkDisk(true);
         QCOMPARE(full.count(), 1);
         QCOMPARE(full.first().first().toBool(), true);
         QCOMPARE(m->currentSavePathIndex(), 0);

@@ -678,71 +678,49 @@ private slots:
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
         QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
         rule.checkDisk(false);
-        // No more than the lack by the files' sizes: the one held elsewhere counts, though its
-        // room stays taken while that program holds it.
-        for (const QString &path : {played1, played2, free5, free6, gateWriting, yardWriting})
+        // No more than the lack, oldest first, passing over what Local Playback and the other
+        // program hold: deleted, those would keep their room until closed.
+        for (const QString &path : {played1, played2, elsewhere, free6, gateWriting, yardWriting})
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-        for (const QString &path : {elsewhere, free4})
+        for (const QString &path : {free4, free5})
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(savePath) < ZKLocalRecordFileMng::kUsableMB);
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
-        // Nothing more goes while the room may still show, and recording goes on.
+        // Nothing more goes while the room may still show, nor once it did, and recording goes on.
         for (int i = 0; i < 3; ++i)
             rule.checkDisk(false);
-        QVERIFY(QFileInfo::exists(free5));
+        roomShown();
+        rule.checkDisk(false);
+        QVERIFY(QFileInfo::exists(free6));
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
         QCOMPARE(full.count(), 0);
         QCOMPARE(cut.count(), 0);
-        // Half of it came back: what lacks now goes, no more.
-        roomShown();
-        rule.checkDisk(false);
-        QVERIFY(!QFileInfo::exists(free5));
-        QVERIFY(QFileInfo::exists(free6));
-        roomShown();
-        rule.checkDisk(false);
-        QCOMPARE(full.count(), 0);
 
-        // Short by more than what is left to delete and being written: recording stops, and the
-        // operator hears once that Local Playback holds the oldest recordings.
-        QVERIFY(shortBy(8 * kMB));
+        // Short by more than all that may go, held or not: nothing goes, recording stops, and the
+        // operator hears once what takes the room.
+        roomShown();
+        QVERIFY(shortBy(64 * kMB));
         rule.checkDisk(false);
-        QVERIFY(!QFileInfo::exists(free6));
-        for (const QString &path : {played1, played2, gateWriting, yardWriting})
+        for (const QString &path : {played1, played2, elsewhere, free6, gateWriting, yardWriting})
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(cut.count(), 0);
         QCOMPARE(full.count(), 1);
         QCOMPARE(full.last().first().toBool(), false);
+        QCOMPARE(rule.loopStateOf(savePath), int(ZKLocalRecordFileMng::LoopTooSmall));
         QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
-        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextOldestHeld).arg(QDir::toNativeSeparators(savePath)));
+        QVERIFY2(standing.first().startsWith(uiText(ZKLocalRecordFileMng::kTextTooSmall).section(QLatin1Char('%'), 0, 0)
+                                             + QDir::toNativeSeparators(savePath)),
+                 qPrintable(standing.first()));
         for (int i = 0; i < 3; ++i)
             rule.checkDisk(true);
         QCoreApplication::processEvents();
         QCOMPARE(told, 1);
-        QVERIFY(QFileInfo::exists(played1));
-
-        // The pane closes: the oldest makes the little room lacking, recording resumes and the
-        // notice goes.
-        QZKAdapterClosePlayFile(player);
-        player = nullptr;
-        QVERIFY(shortBy(QFileInfo(played1).size() / 2));
-        roomShown();
-        rule.checkDisk(true);
-        QVERIFY(!QFileInfo::exists(played1));
-        QVERIFY(QFileInfo::exists(played2));
-        QCOMPARE(full.count(), 2);
-        QCOMPARE(full.last().first().toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
-        QCOMPARE(told, 1);
-        for (const QString &path : {gateWriting, yardWriting})
-            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
 
-    // A save path on a real btrfs volume, in a subvolume of its own. With a read-only snapshot of
-    // it (as a desktop's snapshot tool takes every hour) deleting gives no room back: one pass
-    // deletes no more than the lack by the files' sizes, and once the room had time to show and
-    // did not, Loop Recording stops deleting there and says so; deleting the snapshot gives the
-    // room back and the rule works again. Without the snapshot the room comes back at the file
-    // system's next commit, and nothing more than the lack goes either.
+    // A save path on a real btrfs volume, in a subvolume of its own, while a channel writes. With
+    // a read-only snapshot of it (as a desktop's snapshot tool takes every hour) the recordings
+    // share their extents with it: nothing is deleted, Loop Recording stops there at once and
+    // says so, across a restart too; deleting the snapshot lets it delete again. Without the
+    // snapshot no more than the lack goes, and the writing does not pass for room not given back.
     void loopRecordingOnBtrfsLosesNoMoreThanTheLack_data()
     {
         QTest::addColumn<bool>("snapshot");
@@ -828,50 +806,86 @@ private slots:
         StandingNotices standingNotices;
         const QMap<QString, QString> &standing = standingNotices.standing;
         RecordNotices notices;
-        ZKLocalRecordFileMng rule;
-        rule.setSources(&index, model);
-        rule.setClock([&clock] { return clock; });
-        rule.checkDisk(false);
+        auto rule = std::make_unique<ZKLocalRecordFileMng>();
+        rule->setSources(&index, model);
+        rule->setClock([&clock] { return clock; });
+        // A channel records meanwhile, about 2 MB every ten seconds.
+        const QString writing = savePath + clock.toString(QStringLiteral("yyyyMMdd/")) + QStringLiteral("writing.rf");
+        QDir().mkpath(QFileInfo(writing).absolutePath());
+        index.createFileInfo(gate.channel, writing)->SaveTime = clock;
+        QFile(writing).open(QIODevice::WriteOnly);
+        const auto write = [&writing] {
+            QFile f(writing);
+            QVERIFY(f.open(QIODevice::Append));
+            QCOMPARE(f.write(QByteArray(int(2 * kMB), 'w')), 2 * kMB);
+        };
+        rule->checkDisk(false);
         const int afterPass = left();
-        QVERIFY2(afterPass < 12 && 12 - afterPass <= bound, qPrintable(QStringLiteral("%1 deleted, lack %2 bytes").arg(12 - afterPass).arg(lack)));
-        // However often it looks, and whatever the volume says meanwhile.
+        if (snapshot) {
+            // The oldest share their extents with the snapshot: none goes, none newer either.
+            QCOMPARE(afterPass, 12);
+            QCOMPARE(rule->loopStateOf(savePath), int(ZKLocalRecordFileMng::LoopShared));
+        } else {
+            QVERIFY2(afterPass < 12 && 12 - afterPass <= bound,
+                     qPrintable(QStringLiteral("%1 deleted, lack %2 bytes").arg(12 - afterPass).arg(lack)));
+        }
+        // However often it looks while the room may still show, and whatever is written meanwhile.
+        qint64 written = 0;
         for (int i = 0; i < 5; ++i) {
+            write();
+            written += 2 * kMB;
             clock = clock.addSecs(10);
-            rule.checkDisk(false);
+            rule->checkDisk(snapshot);
         }
         QCOMPARE(left(), afterPass);
-        ::sync(); // the file system's next commit
-        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        // What was written asks for room of its own, no more.
+        const auto boundWith = [&](qint64 more) { return int((lack + more + kFileMB * kMB - 1) / (kFileMB * kMB)) + 1; };
         for (int i = 0; i < 3; ++i) {
-            rule.checkDisk(snapshot && i > 0); // as the engine does once recording stopped
-            clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+            write();
+            written += 2 * kMB;
+            clock = clock.addSecs(ZKLocalRecordFileMng::kRoomReadingSecs);
+            rule->checkDisk(snapshot);
         }
         QCoreApplication::processEvents();
         if (!snapshot) {
-            QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+            QCOMPARE(rule->loopStateOf(savePath), int(ZKLocalRecordFileMng::LoopDeleting));
             QVERIFY(standing.isEmpty());
-            QCOMPARE(left(), afterPass);
+            QVERIFY2(12 - left() <= boundWith(written), qPrintable(QStringLiteral("%1 deleted").arg(12 - left())));
             return;
         }
-        QCOMPARE(left(), afterPass);
-        QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopNoRoomBack));
+        QCOMPARE(left(), 12);
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
-        QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
-        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath)));
-        // Told the System Log once, after the rows of the pass.
-        QCOMPARE(notices.loopRows.filter(QDir::toNativeSeparators(savePath)).size(), notices.loopRows.size());
-        QCOMPARE(notices.loopRows.last(), standing.first());
-        QCOMPARE(notices.loopRows.count(standing.first()), 1);
+        const QString told = uiText(ZKLocalRecordFileMng::kTextShared).arg(QDir::toNativeSeparators(savePath));
+        QTRY_COMPARE_WITH_TIMEOUT(standing.values(), QStringList{told}, kEventWaitMs);
+        // Told the System Log once.
+        QCOMPARE(notices.loopRows, QStringList{told});
 
-        // The snapshot goes: its room comes back by itself, and Loop Recording deletes there again.
+        // A restart: the next start neither deletes nor records there, and tells it again.
+        rule.reset();
+        delete ZKTreeModel::instance();
+        model = ZKTreeModel::getInstance();
+        model->setSavePathFlag(0, ZKTreeModel::SavePathUsable);
+        rule = std::make_unique<ZKLocalRecordFileMng>();
+        rule->setSources(&index, model);
+        rule->setClock([&clock] { return clock; });
+        rule->checkDisk(false);
+        QCOMPARE(left(), 12);
+        QCOMPARE(rule->loopStateOf(savePath), int(ZKLocalRecordFileMng::LoopShared));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        QTRY_COMPARE_WITH_TIMEOUT(standing.values(), QStringList{told}, kEventWaitMs);
+
+        // The snapshot goes: within a few readings of its cause, Loop Recording deletes there
+        // again, no more than the lack.
         QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("delete"), root + QStringLiteral("/snapshot")}));
         QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("sync"), root}));
-        ::sync();
-        rule.checkDisk(true);
+        for (int i = 0; i < 3 && rule->loopStateOf(savePath) != int(ZKLocalRecordFileMng::LoopDeleting); ++i) {
+            clock = clock.addSecs(ZKLocalRecordFileMng::kCauseReadingSecs);
+            rule->checkDisk(true);
+        }
+        QCOMPARE(rule->loopStateOf(savePath), int(ZKLocalRecordFileMng::LoopDeleting));
         QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
-        QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
-        QVERIFY(left() >= afterPass - bound);
-        QVERIFY(notices.loopRows.contains(uiText(8965).arg(QDir::toNativeSeparators(savePath))));
+        QVERIFY2(12 - left() <= boundWith(written), qPrintable(QStringLiteral("%1 deleted").arg(12 - left())));
+        QVERIFY(notices.loopRows.contains(uiText(ZKLocalRecordFileMng::kTextDeletesAgain).arg(QDir::toNativeSeparators(savePath))));
     }
 
     // A 20 MB volume mounted over the save-path folder before the first start proposes it: no
@@ -946,7 +960,8 @@ private slots:
         }
         QCOMPARE(device.filesStarted.load(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kEventWaitMs);
-        QVERIFY2(toasts.first().contains(QStringLiteral("MB free")), qPrintable(toasts.first()));
+        QVERIFY2(toasts.first().startsWith(uiText(ZKLocalRecordOperator::kTextNoRoom).section(QStringLiteral("%1"), 0, 0)),
+                 qPrintable(toasts.first()));
         QCOMPARE(alarms, QList<int>{2}); // HDD Full
 
         // Memory is taken only for what is written.
