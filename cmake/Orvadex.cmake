@@ -142,8 +142,9 @@ endfunction()
 # "ctest -j N" counts them and does not start several such tests on the same cores at once.
 # TIMEOUT is sized for the sanitized build with every core running three tests, where a test
 # that keeps one core busy for a few seconds alone has taken forty times as long: 600 s by
-# default, 900 s for a test that takes twenty seconds or more alone. Qt Test's limit per test
-# function is the same (run-test.sh), not its own five minutes.
+# default, 900 s for a test that takes twenty seconds or more alone. run-test.sh ends a test a
+# little before it, so that the log shows the function running and every thread's stack; Qt Test's
+# limit per test function is raised past it, not its own five minutes.
 function(orvadex_add_test name)
     cmake_parse_arguments(A "" "LABEL;TIMEOUT;PARTS;PROCESSORS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})

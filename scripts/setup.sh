@@ -5,7 +5,7 @@ ORVADEX_PACKAGES="build-essential cmake ninja-build ccache lld pkg-config git cl
  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6sql6-sqlite libgl-dev libxcb1-dev
  libjsoncpp-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
  libcurl4-openssl-dev libssl-dev sqlite3 xvfb xauth xdotool fonts-dejavu-core
- python3-pyftpdlib openssl btrfs-progs openbox wmctrl"
+ python3-pyftpdlib openssl btrfs-progs openbox wmctrl gdb"
 
 orvadex_install_packages() {
     local missing=""

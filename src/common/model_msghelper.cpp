@@ -194,8 +194,7 @@ QList<QRect> Model_MsgHelper::namedAreas() const
     return areas;
 }
 
-QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
-                                       const QList<QRect> &clear, const QList<QRect> &named)
+QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, const QRect &control, const Spared &spared)
 {
     const int w = size.width();
     const int h = size.height();
@@ -207,8 +206,9 @@ QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, con
     };
     // What is spared, most first: a notice can be read after the click, a control covered must
     // be found first, and one the text points to most of all.
-    const QList<QList<QRect>> spared{named + clear + shown, named + clear, named, {}};
-    for (const QList<QRect> &avoid : spared) {
+    const QList<QRect> &named = spared.named;
+    const QList<QList<QRect>> avoided{named + spared.clear + spared.shown, named + spared.clear, named, {}};
+    for (const QList<QRect> &avoid : avoided) {
         for (QPoint at : candidates) {
             // Kept on the screen; moved there, it may come over the control: not beside it then.
             at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - w)));
@@ -218,7 +218,7 @@ QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, con
                 return at;
         }
     }
-    return freePosition(area, size, shown, control, named + clear);
+    return freePosition(area, size, spared.shown, control, named + spared.clear);
 }
 
 Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int milliseconds)
@@ -241,7 +241,8 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int mi
     const QList<QRect> named = namedAreas();
     if (const QRect clicked = answeredArea(); !clicked.isEmpty()) {
         popup->setProperty(kAnsweringClick, true);
-        popup->move(besidePosition(area, popup->size(), clicked, shown, clearAreas(), named));
+        popup->move(besidePosition(area, popup->size(), clicked,
+                                   {.named = named, .clear = clearAreas(), .shown = shown}));
     } else {
         // Not over the button just pressed: a notice the pointer rests on stays as long as it
         // does (for reading) and takes the next clicks meant for the button.

@@ -40,14 +40,19 @@ public:
     // lowest free place; the corner itself when every place is taken.
     static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
                                const QRect &used = QRect(), const QList<QRect> &clear = {});
+    // What a message beside a control leaves uncovered where it can, most wanted first. Named
+    // members, so that callers say which list is which: a swap of two lists would still compile.
+    struct Spared {
+        QList<QRect> named; // the controls its text points to
+        QList<QRect> clear; // the controls kept clear
+        QList<QRect> shown; // the notices on screen
+    };
     // Where a message the operator's click brought goes: beside the control clicked (above it,
     // else below, else to its side), inside the area, never over the control itself. Where it
-    // can it spares the `named` controls (those its text points to), the `clear` controls and the
-    // notices `shown`; where no place spares all, a notice is covered before a control kept
-    // clear, and that before a named one: the operator must use those next. freePosition when
-    // nothing beside it fits.
-    static QPoint besidePosition(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
-                                 const QList<QRect> &clear = {}, const QList<QRect> &named = {});
+    // can it spares everything in `spared`; where no place spares all, a notice is covered
+    // before a control kept clear, and that before a named one: the operator must use those
+    // next. freePosition when nothing beside it fits.
+    static QPoint besidePosition(const QRect &area, const QSize &size, const QRect &control, const Spared &spared);
     // The control the operator is clicking (a button released, a key released on it) while its
     // click is handled, in screen coordinates; empty otherwise. A message shown then answers the
     // click and is shown beside it, where the operator looks. A dialog the click opened does not

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QPoint>
 #include <QRect>
-#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -20,10 +18,4 @@ public:
     // `named` controls where it can.
     static void show(QWidget *control, const QString &text, const QList<QWidget *> &named = {},
                      const QRect &part = QRect());
-
-    // Where it goes: beside `control` inside `area`, sparing first the `named` controls, then the
-    // controls kept clear (`clear`), then the notices `shown`; a notice is covered before a
-    // control the operator must use next.
-    static QPoint position(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
-                           const QList<QRect> &named, const QList<QRect> &clear = {});
 };

@@ -177,29 +177,75 @@ private slots:
     }
 
     // The answer to a click goes beside the control clicked: above it, else below, else to its
-    // side, over no notice and no control kept clear where it can, never over the control.
+    // side, inside the screen, never over the control. Where it can it covers none of the
+    // controls its text names, then none kept clear, then none of the notices standing. Where no
+    // place beside the control spares everything: a notice can be read after the click, a control
+    // covered must be found before the next one; one the text points to least of all.
     void answerGoesBesideTheControlClicked_data()
     {
         QTest::addColumn<QRect>("control");
         QTest::addColumn<QList<QRect>>("shown");
         QTest::addColumn<QList<QRect>>("clear");
+        QTest::addColumn<QList<QRect>>("named");
         QTest::addColumn<QPoint>("position");
+        // The answer is 200 x 150. Beside the control in the middle, 90 x 25 at (400, 400), its
+        // places are above at (290, 246) and (400, 246), below at (290, 429) and (400, 429), left
+        // at (196, 400), right at (494, 400).
         const QRect middle(400, 400, 90, 25);
-        QTest::newRow("above it") << middle << QList<QRect>{} << QList<QRect>{} << QPoint(290, 246);
-        QTest::newRow("at the top of the screen: below it")
-            << QRect(400, 10, 90, 25) << QList<QRect>{} << QList<QRect>{} << QPoint(290, 39);
+        const QList<QRect> none;
+        QTest::newRow("above it") << middle << none << none << none << QPoint(290, 246);
+        QTest::newRow("at the top of the screen: below it") << QRect(400, 10, 90, 25) << none << none << none
+                                                            << QPoint(290, 39);
         QTest::newRow("a notice touching the place above it: above it")
-            << middle << QList<QRect>{QRect(290, 96, 200, 150)} << QList<QRect>{} << QPoint(290, 246);
+            << middle << QList<QRect>{QRect(290, 96, 200, 150)} << none << none << QPoint(290, 246);
         QTest::newRow("a button kept clear touching the place above it: above it")
-            << middle << QList<QRect>{} << QList<QRect>{QRect(190, 300, 100, 20)} << QPoint(290, 246);
+            << middle << none << QList<QRect>{QRect(190, 300, 100, 20)} << none << QPoint(290, 246);
         QTest::newRow("a notice standing above it: below it")
-            << middle << QList<QRect>{QRect(290, 246, 200, 150)} << QList<QRect>{} << QPoint(290, 429);
+            << middle << QList<QRect>{QRect(290, 246, 200, 150)} << none << none << QPoint(290, 429);
         QTest::newRow("a button kept clear above it: above, the other way")
-            << middle << QList<QRect>{} << QList<QRect>{QRect(300, 300, 50, 20)} << QPoint(400, 246);
-        QTest::newRow("at the left edge: inside the screen") << QRect(0, 400, 90, 25) << QList<QRect>{} << QList<QRect>{}
+            << middle << none << QList<QRect>{QRect(300, 300, 50, 20)} << none << QPoint(400, 246);
+        QTest::newRow("at the left edge: inside the screen") << QRect(0, 400, 90, 25) << none << none << none
                                                              << QPoint(0, 246);
         QTest::newRow("near the bottom, a notice above it: to its left")
-            << QRect(924, 600, 90, 25) << QList<QRect>{QRect(724, 300, 300, 290)} << QList<QRect>{} << QPoint(720, 600);
+            << QRect(924, 600, 90, 25) << QList<QRect>{QRect(724, 300, 300, 290)} << none << none << QPoint(720, 600);
+
+        const QRect aboveIt(300, 300, 250, 20);
+        const QRect belowIt(300, 440, 250, 20);
+        const QRect rightBelowIt(400, 440, 90, 20);
+        const QRect all(0, 400, 1024, 368); // a notice over every place below and beside it
+        QTest::newRow("kept clear above, a notice below: over the notice")
+            << middle << QList<QRect>{all} << QList<QRect>{aboveIt} << none << QPoint(290, 429);
+        QTest::newRow("named above, a notice below: over the notice")
+            << middle << QList<QRect>{all} << none << QList<QRect>{aboveIt} << QPoint(290, 429);
+        QTest::newRow("named above and right, kept clear below and left: over one kept clear")
+            << middle << none << QList<QRect>{belowIt, QRect(200, 405, 50, 15)}
+            << QList<QRect>{aboveIt, QRect(500, 405, 50, 15)} << QPoint(290, 429);
+        QTest::newRow("named above, kept clear below, notices beside: over a notice")
+            << middle << QList<QRect>{QRect(150, 400, 50, 25), QRect(600, 400, 50, 25)} << QList<QRect>{rightBelowIt}
+            << QList<QRect>{aboveIt} << QPoint(196, 400);
+        QTest::newRow("a place sparing all: there")
+            << middle << QList<QRect>{QRect(290, 246, 200, 150)} << QList<QRect>{rightBelowIt}
+            << QList<QRect>{QRect(150, 400, 50, 25)} << QPoint(494, 400);
+
+        // A wider control, 100 x 25 at (400, 400): above at (300, 246) and (400, 246), below at
+        // (300, 429) and (400, 429), left at (196, 400), right at (504, 400).
+        const QRect wide(400, 400, 100, 25);
+        const QRect wideAbove(400, 246, 200, 150);
+        const QRect wideBelow(400, 429, 200, 150);
+        const QRect leftNeighbour(290, 400, 100, 25);
+        const QRect rightNeighbour(510, 400, 100, 25);
+        QTest::newRow("wide, nothing near: above it") << wide << none << none << none << QPoint(300, 246);
+        QTest::newRow("wide, a notice above: below it")
+            << wide << QList<QRect>{QRect(300, 246, 200, 150)} << none << none << QPoint(300, 429);
+        QTest::newRow("wide, a control kept clear above: above, the other way")
+            << wide << none << QList<QRect>{QRect(300, 300, 50, 20)} << none << QPoint(400, 246);
+        // Beside it, only the places to its sides spare the notices: the one to its left would
+        // cover the control the text names, the one to its right a control kept clear.
+        QTest::newRow("wide, notices above and below, the named control left of it: over the notice above")
+            << wide << QList<QRect>{wideAbove, wideBelow} << QList<QRect>{rightNeighbour} << QList<QRect>{leftNeighbour}
+            << QPoint(300, 246);
+        QTest::newRow("wide, a named control above it, a notice below: to its left")
+            << wide << QList<QRect>{wideBelow} << none << QList<QRect>{QRect(300, 300, 300, 20)} << QPoint(196, 400);
     }
 
     void answerGoesBesideTheControlClicked()
@@ -207,54 +253,17 @@ private slots:
         QFETCH(QRect, control);
         QFETCH(QList<QRect>, shown);
         QFETCH(QList<QRect>, clear);
-        QFETCH(QPoint, position);
-        const QRect area(0, 0, 1024, 768);
-        const QPoint at = Model_MsgHelper::besidePosition(area, QSize(200, 150), control, shown, clear);
-        QCOMPARE(at, position);
-        QVERIFY(area.contains(QRect(at, QSize(200, 150))));
-        QVERIFY(!QRect(at, QSize(200, 150)).intersects(control));
-    }
-
-    // Where no place beside the control spares everything: a notice can be read after the click,
-    // a control covered must be found before the next one; one the text points to least of all.
-    void aControlIsSparedBeforeANotice_data()
-    {
-        QTest::addColumn<QList<QRect>>("shown");
-        QTest::addColumn<QList<QRect>>("clear");
-        QTest::addColumn<QList<QRect>>("named");
-        QTest::addColumn<QPoint>("position");
-        // The control is at (400, 400), 90 x 25; the places beside it, 200 x 150, are above at
-        // (290, 246) and (400, 246), below at (290, 429) and (400, 429), left at (196, 400),
-        // right at (494, 400).
-        const QRect aboveIt(300, 300, 250, 20);
-        const QRect belowIt(300, 440, 250, 20);
-        const QRect rightBelowIt(400, 440, 90, 20);
-        const QRect all(0, 400, 1024, 368); // a notice over every place below and beside it
-        QTest::newRow("kept clear above, a notice below: over the notice")
-            << QList<QRect>{all} << QList<QRect>{aboveIt} << QList<QRect>{} << QPoint(290, 429);
-        QTest::newRow("named above, a notice below: over the notice")
-            << QList<QRect>{all} << QList<QRect>{} << QList<QRect>{aboveIt} << QPoint(290, 429);
-        QTest::newRow("named above and right, kept clear below and left: over one kept clear")
-            << QList<QRect>{} << QList<QRect>{belowIt, QRect(200, 405, 50, 15)}
-            << QList<QRect>{aboveIt, QRect(500, 405, 50, 15)} << QPoint(290, 429);
-        QTest::newRow("named above, kept clear below, notices beside: over a notice")
-            << QList<QRect>{QRect(150, 400, 50, 25), QRect(600, 400, 50, 25)} << QList<QRect>{rightBelowIt}
-            << QList<QRect>{aboveIt} << QPoint(196, 400);
-        QTest::newRow("a place sparing all: there") << QList<QRect>{QRect(290, 246, 200, 150)} << QList<QRect>{rightBelowIt}
-                                                    << QList<QRect>{QRect(150, 400, 50, 25)} << QPoint(494, 400);
-    }
-
-    void aControlIsSparedBeforeANotice()
-    {
-        QFETCH(QList<QRect>, shown);
-        QFETCH(QList<QRect>, clear);
         QFETCH(QList<QRect>, named);
         QFETCH(QPoint, position);
         const QRect area(0, 0, 1024, 768);
-        const QRect control(400, 400, 90, 25);
-        const QPoint at = Model_MsgHelper::besidePosition(area, QSize(200, 150), control, shown, clear, named);
+        const QPoint at = Model_MsgHelper::besidePosition(area, QSize(200, 150), control,
+                                                          {.named = named, .clear = clear, .shown = shown});
         QCOMPARE(at, position);
-        QVERIFY(!QRect(at, QSize(200, 150)).intersects(control));
+        const QRect placed(at, QSize(200, 150));
+        QVERIFY(area.contains(placed));
+        QVERIFY(!placed.intersects(control));
+        for (const QRect &r : std::as_const(named))
+            QVERIFY(!placed.intersects(r));
     }
 
     // A refusal shown while its click is handled stands beside the button, not in the corner

@@ -21,6 +21,7 @@
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
+#include "platform/diskvolumes.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -46,15 +47,13 @@ QString errorSwitchOf(const QString &folder)
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     if (!mounts.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray point = QFile::encodeName(QDir::cleanPath(folder));
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || fields.at(4) != point || dash < 0 || dash + 2 >= fields.size())
+    const QString point = QDir::cleanPath(folder);
+    for (const Platform::MountEntry &m : Platform::mountEntries(mounts.readAll())) {
+        if (!m.complete || m.mountPoint != point)
             continue;
-        if (fields.at(dash + 1) != "ext4")
+        if (m.fileSystem != "ext4")
             return {};
-        return QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(QFileInfo(QString::fromLocal8Bit(fields.at(dash + 2))).fileName());
+        return QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(QFileInfo(m.source).fileName());
     }
     return {};
 }

@@ -254,7 +254,8 @@ private slots:
     void dialogEndsByDoneWhileAsking();
 
 private:
-    std::unique_ptr<Arranged> takeKept();
+    enum class Playback { None, InMainWindow, OwnWindow };
+    void arrange(std::unique_ptr<Arranged> &arranged, const QString &live, Playback playback);
     void keep(std::unique_ptr<Arranged> arranged);
 
     RunningHooks m_hooks;
@@ -267,11 +268,34 @@ private:
     bool m_rowReused = false;
 };
 
-// The windows kept for this row's case (init() let go of any other), else null.
-std::unique_ptr<Arranged> TestExitQuestion::takeKept()
+// A row's windows, built once for its case: those its Cancel row left (init() let go of any
+// kept for another case), else new ones. The main window with its busy live page where `live`
+// says, and the remote playback's busy page in it or in a window of its own.
+void TestExitQuestion::arrange(std::unique_ptr<Arranged> &arranged, const QString &live, Playback playback)
 {
     m_rowReused = bool(m_kept);
-    return std::move(m_kept);
+    arranged = std::move(m_kept);
+    if (arranged)
+        return;
+    arranged = std::make_unique<Arranged>();
+    if (live == QLatin1String("restored dragged out"))
+        saveLiveInItsOwnWindow();
+    arranged->window = std::make_unique<Window_Main>();
+    Window_Main &window = *arranged->window;
+    arranged->liveWindow = showWithBusyLive(window, live);
+    QVERIFY(arranged->liveWindow);
+    arranged->livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    if (playback == Playback::None)
+        return;
+    window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+    arranged->playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
+    QVERIFY(arranged->playbackPage);
+    arranged->playbackPage->busy = true;
+    if (playback == Playback::OwnWindow) {
+        arranged->playbackWindow =
+            dragOut(window, arranged->playbackPage, QStringLiteral("Remote Playback"), QPoint(200, 300));
+        QVERIFY(arranged->playbackWindow && QTest::qWaitForWindowExposed(arranged->playbackWindow, kEventWaitMs));
+    }
 }
 
 void TestExitQuestion::keep(std::unique_ptr<Arranged> arranged)
@@ -372,22 +396,10 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
     QFETCH(bool, remoteConfig);
     QFETCH(bool, yes);
 
-    std::unique_ptr<Arranged> arranged = takeKept();
-    if (!arranged) {
-        arranged = std::make_unique<Arranged>();
-        if (live == QLatin1String("restored dragged out"))
-            saveLiveInItsOwnWindow();
-        arranged->window = std::make_unique<Window_Main>();
-        arranged->liveWindow = showWithBusyLive(*arranged->window, live);
-        QVERIFY(arranged->liveWindow);
-        arranged->livePage = pageOf(QStringLiteral("mainview"), arranged->window->pageList());
-        if (playback) {
-            arranged->window->mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
-            arranged->playbackPage = pageOf(QStringLiteral("playback"), arranged->window->pageList());
-            QVERIFY(arranged->playbackPage);
-            arranged->playbackPage->busy = true;
-        }
-    }
+    std::unique_ptr<Arranged> arranged;
+    arrange(arranged, live, playback ? Playback::InMainWindow : Playback::None);
+    if (QTest::currentTestFailed())
+        return;
     Window_Main &window = *arranged->window;
     const QPointer<Window_Base> liveWindow = arranged->liveWindow;
     BusyPage *livePage = arranged->livePage;
@@ -550,25 +562,11 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
     QFETCH(QString, how);
     QFETCH(bool, yes);
 
-    std::unique_ptr<Arranged> arranged = takeKept();
-    if (!arranged) {
-        arranged = std::make_unique<Arranged>();
-        if (live == QLatin1String("restored dragged out"))
-            saveLiveInItsOwnWindow();
-        arranged->window = std::make_unique<Window_Main>();
-        Window_Main &window = *arranged->window;
-        arranged->liveWindow = showWithBusyLive(window, live);
-        QVERIFY(arranged->liveWindow);
-        arranged->livePage = pageOf(QStringLiteral("mainview"), window.pageList());
-        // Remote playback plays in a window of its own beside the live page.
-        window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
-        arranged->playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
-        QVERIFY(arranged->playbackPage);
-        arranged->playbackPage->busy = true;
-        arranged->playbackWindow =
-            dragOut(window, arranged->playbackPage, QStringLiteral("Remote Playback"), QPoint(200, 300));
-        QVERIFY(arranged->playbackWindow && QTest::qWaitForWindowExposed(arranged->playbackWindow, kEventWaitMs));
-    }
+    // Remote playback plays in a window of its own beside the live page.
+    std::unique_ptr<Arranged> arranged;
+    arrange(arranged, live, Playback::OwnWindow);
+    if (QTest::currentTestFailed())
+        return;
     Window_Main &window = *arranged->window;
     const QPointer<Window_Base> liveWindow = arranged->liveWindow;
     BusyPage *livePage = arranged->livePage;
