@@ -247,7 +247,9 @@ int run(CSingleApp &app, Platform::QuitSignals &quitSignals)
     // one transaction, tens of thousands after a month), then files a killed console left open
     // get their times from the files.
     splash->runStep(QStringLiteral("Checking recorded files on disk…"), [] { ZKRecordFileRepair::removeGoneFiles(); });
-    splash->runStep(QStringLiteral("Completing recordings cut short…"), [] { ZKRecordFileRepair::completeOpenRows(); });
+    ZKRecordFileRepair::Outcome cutShort;
+    splash->runStep(QStringLiteral("Completing recordings cut short…"),
+                    [&cutShort] { cutShort = ZKRecordFileRepair::completeOpenRows(); });
     splash->runStep(QStringLiteral("Indexing recordings found without a row…"), [] { ZKRecordFileRepair::indexUnlistedFiles(); });
     setToastHandler([](const QString &text) {
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
@@ -341,6 +343,9 @@ int run(CSingleApp &app, Platform::QuitSignals &quitSignals)
         // The devices log in once the window is painted: a few hundred connections' handshakes
         // started before would take the cores its first paint needs on a busy machine.
         new AfterFirstPaint(&window, loginAll, 1000);
+        // Told once the window shows: its row then carries the operator who logged in, and the
+        // notice is not lost to the splash and the login.
+        new AfterFirstPaint(&window, [cutShort] { ZKRecordFileRepair::tellOutcome(cutShort); }, 1000);
         std::function<void()> startupProbe;
         if (qEnvironmentVariableIsSet("ORVADEX_STARTUP_PROBE")) {
             // The start-up benchmark: tell when the window is painted, then end normally. An

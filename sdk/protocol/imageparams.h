@@ -77,6 +77,14 @@ constexpr uint8_t kLongNameForm = 0xA5;
 constexpr uint8_t kDoesNotApply = 2; // Choice1439 of a device where it does not apply
 constexpr int kDeviceWidth = 704;
 constexpr int kDeviceHeight = 576;
+// DateTimeFormat's date forms (high nibble) as the device names them, each with its own
+// separator, and how each is drawn (a QDateTime pattern); then the time forms (low nibble).
+constexpr const char *kDateForms[] = {"MM/DD/YYYY", "YYYY-MM-DD", "DD/MM/YYYY"};
+constexpr const char *kDatePatterns[] = {"MM/dd/yyyy", "yyyy-MM-dd", "dd/MM/yyyy"};
+constexpr const char *kTimePatterns[] = {"HH:mm:ss", "hh:mm:ss AP"}; // 24-hour, 12-hour
+constexpr int kDateFormCount = int(sizeof kDateForms / sizeof kDateForms[0]);
+constexpr int kTimeFormCount = int(sizeof kTimePatterns / sizeof kTimePatterns[0]);
+static_assert(sizeof kDatePatterns == sizeof kDateForms);
 } // namespace NvrLiveParam
 
 } // namespace orvadex::rec

@@ -1,10 +1,13 @@
 #include "zkrecordfilerepair.h"
 
 #include "filesearch.h"
+#include "localrecordhelpers.h"
 #include "zklocalrecordfileinfo.h"
 #include "zktreemodel.h"
 
+#include "common/uitexttable.h"
 #include "common/zklogcategories.h"
+#include "log/zklog.h"
 
 #include <play/zkplay.h>
 
@@ -211,6 +214,30 @@ Outcome completeOpenRows()
                               "%d empty (no picture) removed from the disk and the index, %d empty that could not be "
                               "removed kept in the index", outcome.completed, outcome.unreadable, outcome.removed, outcome.kept);
     return outcome;
+}
+
+QString outcomeText(const Outcome &outcome)
+{
+    constexpr int kTextRepaired = 9000;
+    constexpr int kTextCompleted = 9001;
+    constexpr int kTextUnreadable = 9002;
+    constexpr int kTextRemoved = 9003;
+    constexpr int kTextNotRemoved = 9004;
+    QStringList facts;
+    for (const auto &[count, text] : {std::pair{outcome.completed, kTextCompleted}, std::pair{outcome.unreadable, kTextUnreadable},
+                                      std::pair{outcome.removed, kTextRemoved}, std::pair{outcome.kept, kTextNotRemoved}})
+        if (count > 0)
+            facts << uiText(text).arg(count);
+    return facts.isEmpty() ? QString() : uiText(kTextRepaired).arg(facts.join(QStringLiteral(", ")));
+}
+
+void tellOutcome(const Outcome &outcome)
+{
+    const QString text = outcomeText(outcome);
+    if (text.isEmpty())
+        return;
+    logLoopRecording(text);
+    notify(text);
 }
 
 namespace {

@@ -45,6 +45,12 @@ QDateTime knownStart(const QString &path, const QDateTime &saveTime);
 // unreadable before is left as it is.
 Outcome completeOpenRows();
 
+// The repair as the operator reads it: the counts that are not 0; empty when nothing was repaired.
+QString outcomeText(const Outcome &outcome);
+// Tells a repair once, from any thread: one System Log row of local recording (Loop Recording's
+// type) and one notice. Nothing when nothing was repaired.
+void tellOutcome(const Outcome &outcome);
+
 // Deletes, in one transaction on the calling thread's connection, the rows whose file is not in
 // its day folder although the folder is there. Rows whose folder is missing, or whose save path
 // is not there (its identity not found), stay: an unmounted volume takes the folder with it, and

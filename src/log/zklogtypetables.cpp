@@ -71,6 +71,8 @@ ZKLogTypeTables::ZKLogTypeTables()
     systemTypes.append({kAllSystemLogTypes, uiText(kAllTypesText), 0});
     for (int row = 1; row <= 4; ++row)
         systemTypes.append({row, uiText(kFirstSystemTypeText + row - 1), 0});
+    // Written by Loop Recording (and by the start's repair of recordings cut short).
+    systemTypes.append({kLogSystemLoopRecording, uiText(kLoopRecordingText), 0});
 }
 
 const ZKLogTypeTables &ZKLogTypeTables::instance()

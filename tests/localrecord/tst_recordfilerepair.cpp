@@ -4,6 +4,8 @@
 // folder that is there, in one transaction, keeps those of a volume away, and reads a file it
 // found unreadable only once.
 #include "recordconsoletestsupport.h"
+#include "recordnotices.h"
+#include "common/uitexttable.h"
 #include "deadport.h"
 
 #include "common/model_servicelocator.h"
@@ -636,6 +638,72 @@ private slots:
         QCOMPARE(storedRows(), 1);
         QCOMPARE(index()->count(), 1);
         QCOMPARE(index()->entries().first().filePath, present);
+    }
+
+    // What a repair tells: the counts that are not 0, nothing when nothing was repaired.
+    void repairTellsOnlyWhatHappened_data()
+    {
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<int>("unreadable");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("absent");
+        QTest::addColumn<QString>("facts"); // empty: nothing is told
+        QTest::newRow("nothing open") << 0 << 0 << 0 << 0 << 0 << QString();
+        QTest::newRow("only files not there now") << 0 << 0 << 0 << 0 << 4 << QString();
+        QTest::newRow("completed") << 70 << 0 << 0 << 0 << 0 << QStringLiteral("70 recording(s) completed from their files");
+        QTest::newRow("unreadable") << 0 << 3 << 0 << 0 << 1 << QStringLiteral("3 unreadable");
+        QTest::newRow("empty removed") << 0 << 0 << 2 << 0 << 0 << QStringLiteral("2 empty file(s) removed");
+        QTest::newRow("everything")
+            << 70 << 1 << 2 << 1 << 0
+            << QStringLiteral("70 recording(s) completed from their files, 1 unreadable, 2 empty file(s) removed, "
+                              "1 empty file(s) that could not be removed, tried again at the next start");
+    }
+
+    void repairTellsOnlyWhatHappened()
+    {
+        QFETCH(int, completed);
+        QFETCH(int, unreadable);
+        QFETCH(int, removed);
+        QFETCH(int, kept);
+        QFETCH(int, absent);
+        QFETCH(QString, facts);
+        ZKRecordFileRepair::Outcome outcome;
+        outcome.completed = completed;
+        outcome.unreadable = unreadable;
+        outcome.removed = removed;
+        outcome.kept = kept;
+        outcome.absent = absent;
+        QCOMPARE(ZKRecordFileRepair::outcomeText(outcome), facts.isEmpty() ? QString() : uiText(9000).arg(facts));
+    }
+
+    // After an unclean end the start tells its repair once: one System Log row and one notice.
+    // The start after, with nothing left open, tells nothing.
+    void repairIsToldInTheSystemLogAndToTheOperator()
+    {
+        const QList<Cut> cuts{Cut::InsideLastFrame, Cut::InsideLastFrame, Cut::Garbage, Cut::Empty};
+        for (int i = 0; i < cuts.size(); ++i) {
+            const QString base = FileSearch::localRecordBaseName(kFirstFrame.addSecs(i - 1), m_channel,
+                                                                 FileSearch::KindScheduledRecord);
+            ZKLocalRecordFileInfo *entered = index()->createFileInfo(m_channel, QDir::toNativeSeparators(base + ".rf"));
+            QVERIFY(entered);
+            QVERIFY(writeCutFile(QDir::fromNativeSeparators(entered->filePath), cuts.at(i), m_frames));
+        }
+        const ZKRecordFileRepair::Outcome outcome = repairAsAtStart();
+        RecordNotices notices;
+        // Told from the window's thread once it shows, as the console does.
+        ZKRecordFileRepair::tellOutcome(outcome);
+        const QString told = uiText(9000).arg(
+            QStringLiteral("2 recording(s) completed from their files, 1 unreadable, 1 empty file(s) removed"));
+        QTRY_COMPARE(notices.toasts, QStringList{told});
+        QTRY_COMPARE(notices.loopRows, QStringList{told});
+
+        const ZKRecordFileRepair::Outcome next = repairAsAtStart();
+        QCOMPARE(next.completed + next.unreadable + next.removed + next.kept, 0);
+        ZKRecordFileRepair::tellOutcome(next);
+        QCoreApplication::processEvents();
+        QCOMPARE(notices.toasts.size(), 1);
+        QCOMPARE(notices.loopRows.size(), 1);
     }
 
     // Rows the step cannot judge now stay as they are: the index's own load decides about them.

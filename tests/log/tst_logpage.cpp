@@ -17,6 +17,7 @@
 #include "widgets/dialog_base.h"
 #include "widgets/zkcombobox.h"
 #include "widgets/zkdatetimeedit.h"
+#include "widgets/zktableview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,7 @@ private slots:
     void resultsLeaveWithASwitchOfUser_data();
     void resultsLeaveWithASwitchOfUser();
     void showOrHideTogglesTheTree();
+    void loopRecordingRowsHaveTheirFilterAndReadWhole();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -694,4 +696,64 @@ void TestLogPage::showOrHideTogglesTheTree()
 }
 
 QTEST_MAIN(TestLogPage)
+// Loop Recording's System Log rows have a sub-type of their own in the filter. A content longer
+// than its column reads whole: the row grows to show it wrapped, and its tooltip holds it all.
+void TestLogPage::loopRecordingRowsHaveTheirFilterAndReadWhole()
+{
+    constexpr int kOneLineRow = 28;
+    const QDate day(2026, 3, 14);
+    const QString at = QStringLiteral("2026-03-14 10:00:00");
+    const QString said = QStringLiteral("3 recording(s) of 2026-03-13 were deleted from the save path /srv/recordings/lobby "
+                                        "to make room for what is recorded now. ").repeated(4).trimmed();
+    QVERIFY(execSql(QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, ?, 1, '1', '')"),
+                    {1, at}));
+    QVERIFY(execSql(QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, ?, ?, '', ?)"),
+                    {1, at, kLogSystemLoopRecording, said}));
+    Widget_Log page;
+    page.resize(1000, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.startEdit()->setDateTime(QDateTime(day, QTime(0, 0)));
+    page.endEdit()->setDateTime(QDateTime(day, QTime(23, 59, 59)));
+    page.kindBox()->setCurrentIndex(SystemLogKind);
+    page.logTypeCurrentIndexChangedRes(SystemLogKind);
+    page.searchButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(page.logsModel()->logCount(), 2, kWaitMs);
+
+    ZKLogsModel *model = page.logsModel();
+    ZkTableView *view = page.tableView();
+    const QString content = QStringLiteral("admin: ") + said;
+    QCOMPARE(model->logAt(0)->Type, uiText(8964));
+    QCOMPARE(model->index(0, 3).data().toString(), content);
+    QCOMPARE(model->index(0, 3).data(Qt::ToolTipRole).toString(), content);
+    QVERIFY(!model->index(0, 1).data(Qt::ToolTipRole).isValid());
+    // The two columns the system log leaves empty give the content their room.
+    QVERIFY(!view->isColumnHidden(3));
+    QVERIFY(view->isColumnHidden(4) && view->isColumnHidden(5));
+    QVERIFY2(view->columnWidth(3) > 300, qPrintable(QString::number(view->columnWidth(3))));
+    const int lines = view->fontMetrics().boundingRect(QRect(0, 0, view->columnWidth(3) - 8, 100000),
+                                                      Qt::TextWordWrap, content).height()
+                      / view->fontMetrics().lineSpacing();
+    QVERIFY2(lines >= 2, qPrintable(QString::number(lines)));
+    QTRY_VERIFY2_WITH_TIMEOUT(view->rowHeight(0) >= lines * view->fontMetrics().lineSpacing(),
+                              qPrintable(QStringLiteral("%1 for %2 lines").arg(view->rowHeight(0)).arg(lines)), kWaitMs);
+    QCOMPARE(view->rowHeight(1), kOneLineRow);
+
+    // Its own sub-type finds Loop Recording's row alone.
+    const int loopRow = page.subTypeBox()->findText(uiText(8964));
+    QVERIFY(loopRow > 0);
+    page.subTypeBox()->setCurrentIndex(loopRow);
+    page.searchButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(page.logsModel()->logCount(), 1, kWaitMs);
+    QCOMPARE(model->logAt(0)->Content, content);
+
+    // Other kinds show all their columns again.
+    page.kindBox()->setCurrentIndex(OperationLogKind);
+    page.logTypeCurrentIndexChangedRes(OperationLogKind);
+    page.searchButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(model->kind(), int(OperationLogKind), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isColumnHidden(5), kWaitMs);
+    QVERIFY(!view->isColumnHidden(4));
+}
+
 #include "tst_logpage.moc"

@@ -21,7 +21,7 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("alarm") << 0 << 12;
         QTest::newRow("operation") << 1 << 17;
-        QTest::newRow("system") << 2 << 5;
+        QTest::newRow("system") << 2 << 6;
         QTest::newRow("device") << 3 << 7;
         QTest::newRow("unknown") << 4 << 0;
         QTest::newRow("negative") << -1 << 0;
@@ -45,6 +45,7 @@ private slots:
         QCOMPARE(logTypeNames(1).at(11), uiText(1656));
         QCOMPARE(logTypeNames(1).at(16), uiText(1661));
         QCOMPARE(logTypeNames(2).at(4), uiText(1665));
+        QCOMPARE(logTypeNames(2).at(5), uiText(8964));
         QCOMPARE(logTypeNames(3).at(1), uiText(1840));
         QCOMPARE(logTypeNames(3).at(6), uiText(1845));
     }
@@ -100,8 +101,9 @@ private slots:
         QTest::newRow("operation row 13 is log search") << 1 << 13 << 14;
         QTest::newRow("operation row 16") << 1 << 16 << 17;
         QTest::newRow("system row 4") << 2 << 4 << 4;
+        QTest::newRow("system row 5 is Loop Recording") << 2 << 5 << 16;
         QTest::newRow("device kind") << 3 << 0 << -1;
-        QTest::newRow("out of range") << 2 << 5 << -1;
+        QTest::newRow("out of range") << 2 << 6 << -1;
     }
     void rowCodes()
     {

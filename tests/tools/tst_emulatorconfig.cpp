@@ -109,6 +109,22 @@ QByteArray payloadOf(const std::vector<uint8_t> &frame)
     return payloadOf(QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
 }
 
+// Newer recorders' time label of every channel: shown, in these forms, at this place.
+void setNewerTimeLabel(orvadex::emu::Emulator &emu, int device, int formats, const QPoint &place)
+{
+    namespace lp = orvadex::rec::NvrLiveParam;
+    orvadex::emu::ParamRecords r = emu.paramRecords(device, lp::kType);
+    for (QByteArray &item : r.items) {
+        item[lp::Switch1436] = 1;
+        item[lp::DateTimeFormat] = char(formats);
+        item[lp::TimeX] = char(place.x() & 0xFF);
+        item[lp::TimeX + 1] = char(place.x() >> 8);
+        item[lp::TimeY] = char(place.y() & 0xFF);
+        item[lp::TimeY + 1] = char(place.y() >> 8);
+    }
+    emu.setParamRecords(device, lp::kType, r.header, r.items);
+}
+
 // Classic recorders keep "show time" in byte 4 of their live display header (501).
 void setClassicShowTime(orvadex::emu::Emulator &emu, int device, bool on)
 {
@@ -134,6 +150,8 @@ private slots:
     void aClockSetOnADeviceMovesOnlyItsPictures();
     void timeOverlayFollowsTheLiveDisplaySettings_data();
     void timeOverlayFollowsTheLiveDisplaySettings();
+    void theTimeNeverCoversTheName_data();
+    void theTimeNeverCoversTheName();
     void picturesCarryTheTimeOnlyWhenShown();
     void liveAndRecordedPicturesCarryTheTimeOfTheirSecond();
     void givenPortStillHeldIsTakenOnceLetGo_data();
@@ -374,8 +392,11 @@ void TestEmulatorConfig::timeOverlayFollowsTheLiveDisplaySettings_data()
     QTest::newRow("newer, as delivered") << 3 << 4 << -1 << -1 << own << "" << QPoint(400, 32);
     QTest::newRow("newer, time switched on") << 3 << 4 << 1 << -1 << own << "2026-03-14 15:04:05" << QPoint(400, 32);
     QTest::newRow("newer, month first, 12-hour clock, moved")
-        << 4 << 4 << 1 << 0x01 << QPoint(100, 500) << "03-14-2026 03:04:05 PM" << QPoint(100, 500);
-    QTest::newRow("newer, day first") << 3 << 4 << 1 << 0x20 << own << "14-03-2026 15:04:05" << QPoint(400, 32);
+        << 4 << 4 << 1 << 0x01 << QPoint(100, 500) << "03/14/2026 03:04:05 PM" << QPoint(100, 500);
+    // The date's separator is the chosen form's: slashes for the month or the day first.
+    QTest::newRow("newer, day first") << 3 << 4 << 1 << 0x20 << own << "14/03/2026 15:04:05" << QPoint(400, 32);
+    QTest::newRow("newer, day first, 12-hour clock")
+        << 3 << 4 << 1 << 0x21 << own << "14/03/2026 03:04:05 PM" << QPoint(400, 32);
     QTest::newRow("hybrid kind 0 reads the newer labels")
         << 0 << 2 << 1 << 0x10 << QPoint(8, 8) << "2026-03-14 15:04:05" << QPoint(8, 8);
 }
@@ -427,6 +448,60 @@ void TestEmulatorConfig::timeOverlayFollowsTheLiveDisplaySettings()
         if (overlay.shown)
             QCOMPARE(orvadex::emu::timeOverlayText(overlay, wallUs(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)))), text);
     }
+}
+
+void TestEmulatorConfig::theTimeNeverCoversTheName_data()
+{
+    QTest::addColumn<int>("formats");
+    QTest::addColumn<QPoint>("place");   // device space
+    QTest::addColumn<QPoint>("drawnAt"); // the time's top left in the 352 x 288 picture
+    // The name "DEMO CH2" takes x 8 to 104 and y 8 to 22 there; a 12-hour time (22 characters,
+    // 268 pixels) held in from the right edge would start at x 84, over the name's end.
+    QTest::newRow("24-hour at the factory place, clear of the name")
+        << 0x10 << QPoint(400, 32) << QPoint(120, 16);
+    QTest::newRow("12-hour at the factory place takes the line under the name")
+        << 0x01 << QPoint(400, 32) << QPoint(84, 28);
+    QTest::newRow("12-hour, day first, under the name")
+        << 0x21 << QPoint(400, 32) << QPoint(84, 28);
+    QTest::newRow("placed on the name") << 0x10 << QPoint(16, 16) << QPoint(8, 28);
+    QTest::newRow("12-hour placed low, where it was put") << 0x01 << QPoint(100, 500) << QPoint(50, 250);
+}
+
+// Each label reads on its own: the name's pixels are those of the plain picture, and the time is
+// drawn whole at its own place.
+void TestEmulatorConfig::theTimeNeverCoversTheName()
+{
+    QFETCH(int, formats);
+    QFETCH(QPoint, place);
+    QFETCH(QPoint, drawnAt);
+    orvadex::emu::setCameraLikeStreams(false); // the plain pattern: even under the labels
+    const auto restore = qScopeGuard([] { orvadex::emu::setCameraLikeStreams(true); });
+    orvadex::emu::Options options;
+    options.devices = 1;
+    orvadex::emu::Emulator emu(options);
+    DeviceSpec spec = emu.spec(0);
+    spec.name = "DEMO";
+    spec.kind = 3;
+    spec.channels = spec.analogChannels = 4;
+    emu.setSpec(0, spec);
+    setNewerTimeLabel(emu, 0, formats, place);
+    QString error;
+    const auto plain = orvadex::emu::mediaLoop(spec.name, 1, orvadex::emu::StreamSub, &error);
+    QVERIFY2(plain, qPrintable(error));
+    const int64_t at = wallUs(QDateTime(QDate(2026, 12, 18), QTime(7, 59, 20)));
+    const orvadex::emu::TimeOverlay overlay = emu.timeOverlay(0, 1);
+    QVERIFY(overlay.shown);
+    const auto stamped = orvadex::emu::timedLoop(plain, overlay, at);
+    QVERIFY(stamped && stamped != plain);
+    const Luma a = keyPicture(*plain), b = keyPicture(*stamped);
+    QCOMPARE(b.width, 352);
+    const int chars = int(orvadex::emu::timeOverlayText(overlay, at).size());
+    const QRect nameBox(8, 8, 8 * 12, 14);
+    const QRect timeBox(drawnAt.x(), drawnAt.y(), chars * 12 + 4, 18);
+    QVERIFY2(!nameBox.intersects(timeBox), "the expected places themselves overlap");
+    QVERIFY2(changedPixels(a, b, nameBox) == 0, qPrintable(QString::number(changedPixels(a, b, nameBox))));
+    QVERIFY2(changedPixels(a, b, timeBox) > timeBox.width() * timeBox.height() / 4,
+             qPrintable(QString::number(changedPixels(a, b, timeBox))));
 }
 
 // The time is drawn where the settings place it and nowhere else: the picture of a second with

@@ -1126,12 +1126,12 @@ TimeOverlay Emulator::Private::timeOverlay(Device &dev, int channel) const
     overlay.shown = r.at(lp::Switch1436) != 0;
     overlay.x = u16(lp::TimeX);
     overlay.y = u16(lp::TimeY);
-    static const char *const kDates[] = {"MM-dd-yyyy", "yyyy-MM-dd", "dd-MM-yyyy"};
-    static const char *const kTimes[] = {"HH:mm:ss", "hh:mm:ss AP"};
+    // The date drawn with the separator of the form the operator chose (slashes with the month or the day first).
     const int formats = uint8_t(r.at(lp::DateTimeFormat));
     const int date = formats >> 4, time = formats & 0x0F;
-    if (date < 3 && time < 2)
-        overlay.format = QString::fromLatin1(kDates[date]) + QLatin1Char(' ') + QString::fromLatin1(kTimes[time]);
+    if (date < lp::kDateFormCount && time < lp::kTimeFormCount)
+        overlay.format = QString::fromLatin1(lp::kDatePatterns[date]) + QLatin1Char(' ')
+                         + QString::fromLatin1(lp::kTimePatterns[time]);
     return overlay;
 }
 

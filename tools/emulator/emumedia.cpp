@@ -171,6 +171,18 @@ std::shared_ptr<const MediaLoop> liveLoopFor(const std::shared_ptr<const MediaLo
 
 namespace {
 
+// The channel's name the pictures carry at their top left; a moved camera says where it looks,
+// also in the plain test pattern.
+std::string loopLabel(const QByteArray &deviceName, int channel, int streamCode, const PtzView &view)
+{
+    std::string label =
+        (streamCode == StreamZero ? deviceName + " ZERO" : deviceName + " CH" + QByteArray::number(channel + 1)).toStdString();
+    if (view != PtzView{})
+        label += " PTZ " + std::to_string(view.pan) + "," + std::to_string(view.tilt) + " x"
+                 + std::to_string(100 + 25 * view.zoom) + "%";
+    return label;
+}
+
 // Encodes one looped second of a channel's stream.
 std::shared_ptr<MediaLoop> encodeLoop(const QByteArray &deviceName, int channel, int streamCode, bool camera,
                                       const PtzView &view, const Stamp &stamp, QString *error)
@@ -180,7 +192,7 @@ std::shared_ptr<MediaLoop> encodeLoop(const QByteArray &deviceName, int channel,
     o.width = size.width;
     o.height = size.height;
     o.fps = kLoopFps;
-    o.label = (streamCode == StreamZero ? deviceName + " ZERO" : deviceName + " CH" + QByteArray::number(channel + 1)).toStdString();
+    o.label = loopLabel(deviceName, channel, streamCode, view);
     o.keyFrameInterval = kLoopFps; // the loop starts over at a key frame
     o.startTimeUs = 1;
     o.burnClock = false; // a loop's pictures are sent again with other times
@@ -192,9 +204,6 @@ std::shared_ptr<MediaLoop> encodeLoop(const QByteArray &deviceName, int channel,
         o.panX = double(view.pan) / PtzView::kPanSteps;
         o.panY = double(view.tilt) / (4 * PtzView::kTiltLimit);
         o.zoom = 1 + 0.25 * view.zoom;
-        // The label says where the camera looks, also in the plain test pattern.
-        o.label += " PTZ " + std::to_string(view.pan) + "," + std::to_string(view.tilt) + " x"
-                   + std::to_string(100 + 25 * view.zoom) + "%";
     }
     std::string why;
     auto gen = media::TestPatternGenerator::create(o, &why);
@@ -280,6 +289,14 @@ std::shared_ptr<const MediaLoop> timedLoop(const std::shared_ptr<const MediaLoop
     } else {
         stamp.x = std::clamp(overlay.x * loop->width / TimeOverlay::kDeviceWidth, 0, std::max(0, loop->width - textWidth));
         stamp.y = std::clamp(overlay.y * loop->height / TimeOverlay::kDeviceHeight, 0, std::max(0, loop->height - textHeight));
+        // The name keeps its place at the top left. A time whose box would meet the name's (a
+        // 12-hour time pushed in from the right edge, a time placed on the name) takes the line
+        // under the name instead, so that each reads on its own.
+        const int nameRight = 8 + int(loopLabel(loop->deviceName, loop->channel, loop->streamCode, loop->view).size()) * 6 * scale;
+        const int nameBottom = 8 + 8 * scale; // 7 rows of the font and a row apart
+        const int underName = 8 + 10 * scale; // the generator's line under the name
+        if (stamp.x < nameRight + scale && stamp.x + textWidth > 8 && stamp.y < nameBottom && stamp.y + textHeight > 8)
+            stamp.y = std::min(underName, std::max(0, loop->height - textHeight));
     }
     const bool camera = g_cameraLike;
     const auto key = std::make_pair(std::make_tuple(loop->deviceName, loop->channel, loop->streamCode, camera, loop->view),

@@ -147,6 +147,7 @@ Widget_Log::Widget_Log(QWidget *parent)
     m_tableView->setModel(m_model);
     for (int i = 0; i < int(std::size(kColumnWidths)); ++i)
         m_tableView->setColumnWidth(i, kColumnWidths[i]);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Widget_Log::fitContentColumn);
 
     if (ZKGroupsModel *groups = groupsModel())
         m_pTreeView->setModel(groups);
@@ -323,6 +324,11 @@ void Widget_Log::setupUi()
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableView->verticalHeader()->hide();
     m_tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // A long content wraps in its column and its row grows to show it whole; the tooltip holds
+    // what still does not fit (a path has no space to wrap at).
+    m_tableView->setWordWrap(true);
+    m_tableView->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(m_tableView, 1);
 
     auto *pager = new QHBoxLayout;
@@ -499,6 +505,14 @@ void Widget_Log::searchLogs()
     m_model->searchLogs(user, m_group.data(), m_groupDevice.data(), m_channel.data(), subTypeRow, start, end, kind);
     m_model->showPage(m_curPage);
     showResult(m_model->logCount(), true);
+}
+
+void Widget_Log::fitContentColumn()
+{
+    // The system log's content comes before two columns it leaves empty: hidden, they give it
+    // their room (the last column shown stretches).
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_tableView->setColumnHidden(column, column > m_model->contentColumn());
 }
 
 void Widget_Log::showResult(int count, bool setBackup)

@@ -108,6 +108,7 @@ private:
     void remoteQueryNotSent(ZKGroupDevice *device, bool offline);
     void remoteQueryTimedOut();
     void showResult(int count, bool setBackup);
+    void fitContentColumn();
     void goToPage(int page);
     // A chosen item that was deleted takes the rest of the choice with it: the tree no longer
     // shows it selected, and its parents alone would widen the search unasked.

@@ -13,6 +13,8 @@ constexpr int kChannelText = 524;
 constexpr int kTypeText = 520;
 constexpr int kTimeText = 519;
 constexpr int kContentText = 2221;
+constexpr int kContentColumn = 5;
+constexpr int kSystemContentColumn = 3;
 
 } // namespace
 
@@ -91,6 +93,11 @@ void ZKLogsModel::setHeaderForKind(int kind)
     m_kind = kind;
 }
 
+int ZKLogsModel::contentColumn() const
+{
+    return m_kind == SystemLogKind ? kSystemContentColumn : kContentColumn;
+}
+
 QModelIndex ZKLogsModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (parent.isValid() || row < 0 || column < 0 || row >= m_pageLogs.size() || column >= m_headers.size())
@@ -117,16 +124,20 @@ QVariant ZKLogsModel::data(const QModelIndex &index, int role) const
         return hoverBackground(row);
     if (role == Qt::ForegroundRole)
         return hoverForeground(row);
+    const ZKLogStruct *log = m_pageLogs.at(row);
+    // A content longer than its column reads whole under the pointer.
+    if (role == Qt::ToolTipRole)
+        return index.column() == contentColumn() && !log->Content.isEmpty() ? QVariant(log->Content) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
-    const ZKLogStruct *log = m_pageLogs.at(row);
     if (index.column() == 0)
         return row + 1;
+    if (index.column() == contentColumn())
+        return log->Content;
     if (m_kind == SystemLogKind) {
         switch (index.column()) {
         case 1: return log->Type;
         case 2: return log->HappenTime;
-        case 3: return log->Content;
         default: return {};
         }
     }
@@ -135,7 +146,6 @@ QVariant ZKLogsModel::data(const QModelIndex &index, int role) const
     case 2: return log->GroupChannelName;
     case 3: return log->Type;
     case 4: return log->HappenTime;
-    case 5: return log->Content;
     default: return {};
     }
 }

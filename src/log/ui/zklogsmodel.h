@@ -38,6 +38,8 @@ public:
     // Columns of the kind; they show from the next reset on.
     void setHeaderForKind(int kind);
     int kind() const { return m_kind; }
+    // Where the row's content shows: the last column the kind gives a header.
+    int contentColumn() const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;

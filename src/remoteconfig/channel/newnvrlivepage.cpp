@@ -228,7 +228,8 @@ void NewNVRLivePage::initPage()
     {
         RemoteConfig::FormFill fill;
         m_dateFormat->clear();
-        m_dateFormat->addItems({QStringLiteral("MM/DD/YYYY"), QStringLiteral("YYYY-MM-DD"), QStringLiteral("DD/MM/YYYY")});
+        for (const char *form : LiveParam::kDateForms)
+            m_dateFormat->addItem(QString::fromLatin1(form));
         m_timeFormat->clear();
         m_timeFormat->addItems({uiText(1566), uiText(1565)});
         m_choice1439->clear();

@@ -5,9 +5,11 @@
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "localrecord/filesearch.h"
+#include "protocol/imageparams.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -36,14 +38,15 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
     m_name->setFixedHeight(kLabelHeight);
     m_name->setStyleSheet(QString::fromLatin1(kLabelStyle));
     m_name->adjustSize();
-    m_time = new QLabel(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), this);
+    m_time = new QLabel(this);
     m_time->setFixedSize(kTimeLabelWidth, kLabelHeight);
     m_time->setStyleSheet(QString::fromLatin1(kLabelStyle));
-    // The whole date and time fits the label's fixed width.
     QFont small = m_time->font();
     small.setPixelSize(kLabelFontPixels);
     m_time->setFont(small);
     m_name->setFont(small);
+    fitTimeLabel();
+    RefreshTime();
     m_name->installEventFilter(this);
     m_time->installEventFilter(this);
     m_name->move(0, 0);
@@ -91,6 +94,7 @@ bool NewNVRLiveVideoWidget::setTimePos(QPoint point)
 void NewNVRLiveVideoWidget::setDateFormat(int index)
 {
     m_dateIndex = index;
+    fitTimeLabel();
     RefreshTime();
 }
 
@@ -98,7 +102,42 @@ void NewNVRLiveVideoWidget::setTimeFormat(int timeIndex, int dateIndex)
 {
     m_timeIndex = timeIndex;
     m_dateIndex = dateIndex;
+    fitTimeLabel();
     RefreshTime();
+}
+
+void NewNVRLiveVideoWidget::fitTimeLabel()
+{
+    const QString pattern = timePattern(m_timeIndex, m_dateIndex);
+    if (pattern.isEmpty())
+        return;
+    // Wide enough for any time in the form: a morning and an evening one (AM and PM differ in
+    // width), every digit the font's widest.
+    const QFontMetrics metrics(m_time->font());
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    const QString shown = m_time->text();
+    int width = kTimeLabelWidth;
+    for (const QTime &time : {QTime(8, 0), QTime(20, 0)}) {
+        QString sample = QLocale::c().toString(QDateTime(QDate(2000, 1, 1), time), pattern);
+        for (QChar &c : sample)
+            if (c.isDigit())
+                c = widest;
+        m_time->setText(sample);
+        width = qMax(width, m_time->sizeHint().width());
+    }
+    m_time->setText(shown);
+    if (width == m_time->width())
+        return;
+    m_time->setFixedWidth(width);
+    // Grown at the picture's right edge, it moves in as the device keeps its labels on screen;
+    // the point it was given stays for the device unless the operator drags it.
+    const QPoint kept = clampToArea(m_time->pos(), m_time->width(), m_time->height());
+    m_time->move(kept);
+    if (!m_dragging)
+        m_timePos = kept;
 }
 
 void NewNVRLiveVideoWidget::setPlayContext(QZKFactory *handle, PlayContext *context)
@@ -109,13 +148,12 @@ void NewNVRLiveVideoWidget::setPlayContext(QZKFactory *handle, PlayContext *cont
 
 QString NewNVRLiveVideoWidget::timePattern(int timeIndex, int dateIndex)
 {
-    static const char *const kPatterns[2][3] = {
-        {"MM-dd-yyyy HH:mm:ss", "yyyy-MM-dd HH:mm:ss", "dd-MM-yyyy HH:mm:ss"},
-        {"MM-dd-yyyy hh:mm:ss AP", "yyyy-MM-dd hh:mm:ss AP", "dd-MM-yyyy hh:mm:ss AP"},
-    };
-    if (timeIndex < 0 || timeIndex > 1 || dateIndex < 0 || dateIndex > 2)
+    namespace LiveParam = orvadex::rec::NvrLiveParam;
+    if (timeIndex < 0 || timeIndex >= LiveParam::kTimeFormCount || dateIndex < 0 || dateIndex >= LiveParam::kDateFormCount)
         return QString();
-    return QString::fromLatin1(kPatterns[timeIndex][dateIndex]);
+    // As the device draws it: the date with the separator its form's name carries.
+    return QString::fromLatin1(LiveParam::kDatePatterns[dateIndex]) + QLatin1Char(' ')
+           + QString::fromLatin1(LiveParam::kTimePatterns[timeIndex]);
 }
 
 void NewNVRLiveVideoWidget::RefreshTime()

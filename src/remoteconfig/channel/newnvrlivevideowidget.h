@@ -15,6 +15,7 @@ class NewNVRLiveVideoWidget : public QWidget
 public:
     static constexpr int kWidth = 375;
     static constexpr int kHeight = 300;
+    // The time label's least width; a form whose whole text needs more (12-hour) widens it.
     static constexpr int kTimeLabelWidth = 120;
     static constexpr int kLabelHeight = 20;
     static constexpr int kRefreshMs = 1000;
@@ -51,6 +52,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sizes the time label for the whole text of the chosen forms.
+    void fitTimeLabel();
+
     QWidget *m_area;
     QLabel *m_name;
     QLabel *m_time;

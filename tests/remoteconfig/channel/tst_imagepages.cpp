@@ -593,8 +593,13 @@ void TestImagePages::dateTimeByteAndTimeLabel()
     // Without a picture the label shows the time now in the chosen formats, not 1970.
     b.page->stopPreview();
     b.page->videoWidget()->RefreshTime();
-    QVERIFY2(showsNow(b.page->videoWidget()->timeLabel()->text(), QStringLiteral("dd-MM-yyyy hh:mm:ss AP")),
+    QVERIFY2(showsNow(b.page->videoWidget()->timeLabel()->text(), QStringLiteral("dd/MM/yyyy hh:mm:ss AP")),
              qPrintable(b.page->videoWidget()->timeLabel()->text()));
+    // Each date form is drawn with the separator its name carries.
+    QCOMPARE(b.page->dateFormat()->count(), 3);
+    for (int i = 0; i < b.page->dateFormat()->count(); ++i)
+        QCOMPARE(NewNVRLiveVideoWidget::timePattern(0, i).section(QLatin1Char(' '), 0, 0).toUpper(),
+                 b.page->dateFormat()->itemText(i));
 }
 
 void TestImagePages::timeLabelFormats_data()
@@ -602,12 +607,12 @@ void TestImagePages::timeLabelFormats_data()
     QTest::addColumn<int>("timeIndex");
     QTest::addColumn<int>("dateIndex");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("24 h, month first") << 0 << 0 << QStringLiteral("MM-dd-yyyy HH:mm:ss");
+    QTest::newRow("24 h, month first") << 0 << 0 << QStringLiteral("MM/dd/yyyy HH:mm:ss");
     QTest::newRow("24 h, year first") << 0 << 1 << QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    QTest::newRow("24 h, day first") << 0 << 2 << QStringLiteral("dd-MM-yyyy HH:mm:ss");
-    QTest::newRow("12 h, month first") << 1 << 0 << QStringLiteral("MM-dd-yyyy hh:mm:ss AP");
+    QTest::newRow("24 h, day first") << 0 << 2 << QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    QTest::newRow("12 h, month first") << 1 << 0 << QStringLiteral("MM/dd/yyyy hh:mm:ss AP");
     QTest::newRow("12 h, year first") << 1 << 1 << QStringLiteral("yyyy-MM-dd hh:mm:ss AP");
-    QTest::newRow("12 h, day first") << 1 << 2 << QStringLiteral("dd-MM-yyyy hh:mm:ss AP");
+    QTest::newRow("12 h, day first") << 1 << 2 << QStringLiteral("dd/MM/yyyy hh:mm:ss AP");
     QTest::newRow("time outside") << 2 << 0 << QString();
     QTest::newRow("date outside") << 0 << 3 << QString();
     QTest::newRow("no choice") << -1 << -1 << QString();
@@ -621,12 +626,20 @@ void TestImagePages::timeLabelFormats()
     QCOMPARE(NewNVRLiveVideoWidget::timePattern(timeIndex, dateIndex), pattern);
     // Outside the table the label keeps its text.
     NewNVRLiveVideoWidget widget(nullptr);
+    widget.setTimePos(QPoint(NewNVRLiveVideoWidget::kWidth, 0)); // at the picture's right edge
     widget.timeLabel()->setText(QStringLiteral("kept"));
     widget.setTimeFormat(timeIndex, dateIndex);
-    if (pattern.isEmpty())
-        QCOMPARE(widget.timeLabel()->text(), QStringLiteral("kept"));
-    else
-        QVERIFY2(showsNow(widget.timeLabel()->text(), pattern), qPrintable(widget.timeLabel()->text()));
+    QLabel *label = widget.timeLabel();
+    if (pattern.isEmpty()) {
+        QCOMPARE(label->text(), QStringLiteral("kept"));
+        return;
+    }
+    QVERIFY2(showsNow(label->text(), pattern), qPrintable(label->text()));
+    // The whole text shows (AM or PM too), and the label stays inside the picture.
+    QVERIFY2(label->width() >= label->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 for %2").arg(label->width()).arg(label->sizeHint().width())));
+    QVERIFY(label->x() >= 0 && label->x() + label->width() <= NewNVRLiveVideoWidget::kWidth);
+    QCOMPARE(widget.timePos(), label->pos());
 }
 
 void TestImagePages::valuesWithoutAChoiceKeepTheirByte()
