@@ -214,6 +214,8 @@ ZKLocalRecordOperator *ZKLocalRecordOperator::getInstance()
 namespace {
 // One standing pop-up tells the stops since a file last started.
 const QString kStoppedNoticeKey = QStringLiteral("localrecord/stopped");
+// Another that no save path has room (or none is checked): it ends with its cause.
+const QString kNoRoomNoticeKey = QStringLiteral("localrecord/noroom");
 } // namespace
 
 ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry, ZKRecordDeviceAccess *access,
@@ -333,6 +335,8 @@ void ZKLocalRecordOperator::tick()
         }
         enterNoRoom();
     }
+    if (m_dirFull)
+        followNoRoom();
     // Without room the pass records nothing but keeps every row's schedule and status true.
     recordOperMng();
 }
@@ -538,6 +542,7 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     if (m_stoppedShown.exchange(false))
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { subsystemHooks()->endStandingNotice(kStoppedNoticeKey); },
                                   Qt::QueuedConnection);
+    showNoRoom(QString());
     report(channel, StatusRecording);
     if (ZKLocalRecordFileInfosMng *files = index())
         if (ZKLocalRecordFileInfo *info = files->createFileInfo(channel, nativePath))
@@ -1002,6 +1007,10 @@ void ZKLocalRecordOperator::DirFullShowMsg(bool start)
         if (m_dirFull)
             qCInfo(lcLocalRecord) << "a save path has room again: recording resumes";
         m_dirFull = false;
+        // Told again when it comes again; what stands of it is over now, whether or not a
+        // channel is due to record.
+        m_noRoomAnnounced = false;
+        showNoRoom(QString());
         return;
     }
     {
@@ -1032,38 +1041,92 @@ void ZKLocalRecordOperator::enterNoRoom()
 
 void ZKLocalRecordOperator::announceNoRoom()
 {
-    QStringList paths;
+    QStringList paths; // for the log: every path with its room at this moment
+    if (ZKTreeModel *tree = ZKTreeModel::instance())
+        for (const SavePathInfo &entry : tree->savePaths()) {
+            if (entry.flag == ZKTreeModel::SavePathUnchecked)
+                continue;
+            // A missing folder has no room of its own; the disk beneath is not meant.
+            const std::optional<quint64> free = entry.flag == ZKTreeModel::SavePathMissing
+                ? std::nullopt : ZKLocalDiskInfo::freeSpaceMB(entry.path);
+            const QString room = entry.flag == ZKTreeModel::SavePathMissing ? QStringLiteral(" (missing)")
+                : free ? QStringLiteral(" (%1 MB free)").arg(*free) : QString();
+            paths << QDir::toNativeSeparators(entry.path) + room;
+        }
+    if (paths.isEmpty())
+        qCWarning(lcLocalRecord) << "no save path is checked: nothing is recorded";
+    else
+        qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:" << paths.join(QStringLiteral(", "));
+    bool hddFull = false;
+    const QString text = noRoomNotice(&hddFull);
+    // None checked: no disk is full, the operator switched them off, so the alarm log hears of
+    // no full disk.
+    if (hddFull)
+        logAlarmObject(kLogAlarmHddFull, {}, {});
+    showNoRoom(text, hddFull);
+}
+
+QString ZKLocalRecordOperator::noRoomNotice(bool *hddFull)
+{
+    if (hddFull)
+        *hddFull = false;
     QStringList shown; // every path, enough of it to tell the disks apart
     bool onlyMissing = true;
     if (ZKTreeModel *tree = ZKTreeModel::instance())
         for (const SavePathInfo &entry : tree->savePaths()) {
             if (entry.flag == ZKTreeModel::SavePathUnchecked)
                 continue;
-            onlyMissing = onlyMissing && entry.flag == ZKTreeModel::SavePathMissing;
-            const QString path = QDir::toNativeSeparators(entry.path);
-            // A missing folder has no room of its own; the disk beneath is not meant.
-            const std::optional<quint64> free = entry.flag == ZKTreeModel::SavePathMissing
-                ? std::nullopt : ZKLocalDiskInfo::freeSpaceMB(entry.path);
-            const QString room = entry.flag == ZKTreeModel::SavePathMissing ? QStringLiteral(" (missing)")
-                : free ? QStringLiteral(" (%1 MB free)").arg(*free) : QString();
-            paths << path + room;
-            shown << noticePath(path) + room;
+            const bool missing = entry.flag == ZKTreeModel::SavePathMissing;
+            onlyMissing = onlyMissing && missing;
+            shown << noticePath(QDir::toNativeSeparators(entry.path)) + (missing ? QStringLiteral(" (missing)") : QString());
         }
-    if (paths.isEmpty())
-        qCWarning(lcLocalRecord) << "no save path is checked: nothing is recorded";
-    else
-        qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:" << paths.join(QStringLiteral(", "));
-    // None checked (or none listed): no disk is full, the operator switched them off, so the
-    // alarm log hears of no full disk.
-    if (paths.isEmpty()) {
-        showStopped(uiText(kTextNoPathChecked));
-        return;
-    }
+    if (shown.isEmpty())
+        return uiText(kTextNoPathChecked);
     // Every path is missing: each was told when it went, and that is the one cause.
     if (onlyMissing)
+        return {};
+    if (hddFull)
+        *hddFull = true;
+    return uiText(kTextNoRoom).arg(shown.join(QStringLiteral(", ")));
+}
+
+void ZKLocalRecordOperator::followNoRoom()
+{
+    if (!m_noRoomAnnounced)
         return;
-    logAlarmObject(kLogAlarmHddFull, {}, {});
-    showStopped(uiText(kTextNoRoom).arg(shown.join(QStringLiteral(", "))));
+    bool hddFull = false;
+    const QString text = noRoomNotice(&hddFull);
+    bool nowFull = false;
+    {
+        QMutexLocker told(&m_noRoomMutex);
+        if (text == m_noRoomShown)
+            return;
+        nowFull = hddFull && !m_noRoomFull;
+    }
+    qCInfo(lcLocalRecord).noquote() << "still no save path to record to:"
+                                    << (text.isEmpty() ? QStringLiteral("only missing ones are checked")
+                                                       : QString(text).remove(QChar(0x200b)));
+    // A path checked that has no room either: a full disk is the cause now.
+    if (nowFull)
+        logAlarmObject(kLogAlarmHddFull, {}, {});
+    showNoRoom(text, hddFull);
+}
+
+void ZKLocalRecordOperator::showNoRoom(const QString &text, bool hddFull)
+{
+    QMutexLocker told(&m_noRoomMutex);
+    m_noRoomFull = hddFull;
+    if (text == m_noRoomShown)
+        return;
+    const bool standing = !m_noRoomShown.isEmpty();
+    m_noRoomShown = text;
+    // Ended before the new one: a notice of the same key would be shown under the old one.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text, standing] {
+        if (standing)
+            subsystemHooks()->endStandingNotice(kNoRoomNoticeKey);
+        if (!text.isEmpty())
+            subsystemHooks()->standingNotice(kNoRoomNoticeKey, text);
+    }, Qt::QueuedConnection);
 }
 
 void ZKLocalRecordOperator::showStopped(const QString &text)

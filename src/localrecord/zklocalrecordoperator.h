@@ -87,7 +87,8 @@ public:
     static constexpr int kTextRecordFailed = 8310;
     // The toast for several channels failing for one cause in one folder: count, reason.
     static constexpr int kTextRecordsFailed = 8475;
-    // The toast that tells the operator no save path has room: the paths and their free space.
+    // The notice that tells the operator no save path has room: the paths. No free space: the
+    // notice stands for minutes while the volumes change.
     static constexpr int kTextNoRoom = 8460;
     // The same when no save path is checked: the operator switched them off, no disk is full.
     static constexpr int kTextNoPathChecked = 8935;
@@ -109,6 +110,11 @@ public:
     // room gets the disk rule. The channel keeps its stream and begins its next file at its next
     // cut. Posted as a record-error event by the device-access layer; tests call it directly.
     void recordFileFailed(PlayContext *context, const QString &reason, int systemError);
+
+    // Why nothing records for want of a save path, as the save paths are now: none checked, or
+    // the checked ones without room (hddFull set); empty when every checked path is missing
+    // (each told on its own).
+    static QString noRoomNotice(bool *hddFull = nullptr);
 
     // The engine in charge, created on first use.
     static ZKLocalRecordOperator *getInstance();
@@ -261,6 +267,11 @@ private:
     // Recording stopped for want of room: the flag set, the operator and the logs told once.
     void enterNoRoom();
     void announceNoRoom();
+    // The notice that no path has room follows its cause while recording waits for room: it
+    // changes with the checked paths and ends once a path has room or a file starts.
+    // hddFull: the paths are checked but without room.
+    void showNoRoom(const QString &text, bool hddFull = false);
+    void followNoRoom();
     // A notice that recording stopped, kept in view until a file starts again.
     void showStopped(const QString &text);
     bool noUsableSavePath() const;
@@ -296,10 +307,15 @@ private:
     QHash<qint64, Reported> m_reported; // by channel ID, the last report
     std::atomic<bool> m_dirFull{false};
     std::atomic<bool> m_closing{false};
-    // Told that no path has room; cleared when a file starts well again.
+    // Told that no path has room; cleared when a file starts well again or a path has room.
     std::atomic<bool> m_noRoomAnnounced{false};
     // Notices that recording stopped stay in view until a file starts again: shown since then.
     std::atomic<bool> m_stoppedShown{false};
+    // The notice standing that no path has room ("" none); a leaf lock, as a file may start on
+    // a caller's thread.
+    QMutex m_noRoomMutex;
+    QString m_noRoomShown;
+    bool m_noRoomFull = false; // the notice's cause is a full disk
     QDateTime m_lastDate;
     // Set and cleared on the worker's thread; read from others to see whether it runs.
     std::atomic<int> m_timerId{0};

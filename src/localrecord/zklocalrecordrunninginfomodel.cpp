@@ -291,11 +291,11 @@ void ZKLocalRecordRunningInfoModel::setHeaderCheckState(int state)
     emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
-void ZKLocalRecordRunningInfoModel::setStartFlags(bool start)
+bool ZKLocalRecordRunningInfoModel::setStartFlags(bool start)
 {
     if (m_headerCheckState == 0) {
         subsystemHooks()->toast(uiText(kNothingCheckedText));
-        return;
+        return false;
     }
     QList<ZKGroupChannel *> changed;
     QList<ZKLocalRecordScheduleTable::Flags> rows;
@@ -308,22 +308,23 @@ void ZKLocalRecordRunningInfoModel::setStartFlags(bool start)
     // failed write starts or stops nothing.
     if (!ZKLocalRecordScheduleTable::storeFlags(rows)) {
         subsystemHooks()->toast(uiText(kNotStoredText));
-        return;
+        return false;
     }
     // The engine's pass reads the flags on its own thread.
     QMutexLocker lock(m_registry->mutex());
     for (ZKGroupChannel *channel : std::as_const(changed))
         channel->scheduleStarted = start;
+    return true;
 }
 
-void ZKLocalRecordRunningInfoModel::startCheckedChannels()
+bool ZKLocalRecordRunningInfoModel::startCheckedChannels()
 {
-    setStartFlags(true);
+    return setStartFlags(true);
 }
 
-void ZKLocalRecordRunningInfoModel::stopCheckedChannels()
+bool ZKLocalRecordRunningInfoModel::stopCheckedChannels()
 {
-    setStartFlags(false);
+    return setStartFlags(false);
 }
 
 QTableDiskDelegate *QTableDiskDelegate::getInstance()

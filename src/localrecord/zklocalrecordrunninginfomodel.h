@@ -45,8 +45,10 @@ public:
     void setHeaderCheckState(int state);
     // 0 nothing checked, 1 all, 2 some.
     int computeHeaderCheckState() const;
-    void startCheckedChannels();
-    void stopCheckedChannels();
+    // False when nothing was changed (nothing checked, the flags not stored): the operator was
+    // told why.
+    bool startCheckedChannels();
+    bool stopCheckedChannels();
 
     QList<ZKGroupChannel *> rows() const { return m_rows; }
     // The last report of the channel; null when it has none.
@@ -57,7 +59,7 @@ public slots:
 
 private:
     int placementRow(ZKGroupChannel *channel) const;
-    void setStartFlags(bool start);
+    bool setStartFlags(bool start);
 
     ZKRecordScheModelManager *m_registry = nullptr;
     QList<ZKGroupChannel *> m_rows;

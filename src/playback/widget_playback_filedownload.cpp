@@ -210,8 +210,14 @@ void Widget_Playback_FileDownload::buildForm()
     m_spanButton->setObjectName(QStringLiteral("downdateButton"));
     for (QPushButton *b : {m_filesButton, m_spanButton}) {
         b->setFixedSize(121, 29);
+        // Tabs: the checked one is the page shown. Never the dialog's default button, whose
+        // frame would mark a tab whatever page shows.
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setAutoDefault(false);
         tabs->addWidget(b);
     }
+    m_filesButton->setChecked(true);
     tabs->addStretch(1);
     outer->addLayout(tabs);
 
@@ -329,6 +335,8 @@ void Widget_Playback_FileDownload::buildForm()
     }
     outer->addLayout(bottom);
 
+    connect(m_stack, &QStackedWidget::currentChanged, this,
+            [this](int page) { (page == 1 ? m_spanButton : m_filesButton)->setChecked(true); }); // 1: the span
     connect(m_filesButton, &QPushButton::clicked, this, &Widget_Playback_FileDownload::slot);
     connect(m_spanButton, &QPushButton::clicked, this, &Widget_Playback_FileDownload::slot_1);
     connect(m_table, &QTableWidget::itemChanged, this, &Widget_Playback_FileDownload::changeTest);

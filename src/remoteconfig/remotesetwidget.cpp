@@ -67,8 +67,10 @@ constexpr int kTextSaveAll = 614;
 constexpr int kTextRead = 648;
 constexpr int kTextSucceeded = 649;
 constexpr int kTextFailed = 650;
-constexpr int kTextSaved = 651;
 constexpr int kTextPleaseWait = 652;
+// While a page's Save waits for the device: "Saving <page>, please wait...", or without a name.
+constexpr int kTextSavingPage = 8990;
+constexpr int kTextSaving = 8991;
 constexpr int kTextDefault = 871;
 constexpr int kTextNoRight = 1482;
 constexpr int kTextNoChannel = 1753;
@@ -868,8 +870,7 @@ void RemoteSetWidget::paramSetSlot()
         m_saveSucceeded = true;
         // Cleared now, not when the wait ends: an edit made during the wait stays unsaved.
         pageModified[size_t(index)] = false;
-        setStatusParts(kTextSave, m_pageTitle, kTextSaved);
-        setStatus(m_status->text() + kCommaBlank + uiText(kTextPleaseWait));
+        setStatus(m_pageTitle.isEmpty() ? uiText(kTextSaving) : uiText(kTextSavingPage).arg(m_pageTitle));
         m_saveTimer->start(kSaveDelayMs);
     } else {
         // Refused by the page (which named the field to mend) or not written: nothing was

@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(fits(many), QString());
         // Two save paths without room: each shown far enough to tell the disks apart.
         const QString twoPaths = uiText(ZKLocalRecordOperator::kTextNoRoom)
-                                     .arg(noticePath(QStringLiteral("/media/operator/Recordings-1/localRecordFile/")) + QStringLiteral(" (2985 MB free), ")
-                                          + noticePath(QStringLiteral("/media/operator/Recordings-2/localRecordFile/")) + QStringLiteral(" (2400 MB free)"));
+                                     .arg(noticePath(QStringLiteral("/media/operator/Recordings-1/localRecordFile/")) + QStringLiteral(", ")
+                                          + noticePath(QStringLiteral("/media/operator/Recordings-2/localRecordFile/")));
         QVERIFY2(twoPaths.contains(QStringLiteral("Recordings-1")) && twoPaths.contains(QStringLiteral("Recordings-2")), qPrintable(twoPaths));
         QCOMPARE(fits(twoPaths), QString());
 
@@ -216,7 +216,8 @@ private slots:
         f.engine->DirFullShowMsg(false);
         f.engine->DirFullShowMsg(true);
         QTRY_COMPARE_WITH_TIMEOUT(f.toasts.size(), 1, kEventWaitMs);
-        QVERIFY2(f.toasts.first().contains(QStringLiteral("20 MB")), qPrintable(f.toasts.first()));
+        QVERIFY2(f.toasts.first().startsWith(uiText(ZKLocalRecordOperator::kTextNoRoom).section(QStringLiteral("%1"), 0, 0)),
+                 qPrintable(f.toasts.first()));
         QCOMPARE(fits(f.toasts.first()), QString());
     }
 
@@ -852,6 +853,102 @@ private slots:
         if (!boxedIn)
             QVERIFY2(!placed.intersects(QRect(notices.first()->pos(), notices.first()->size())),
                      "the refusal lies under or over the notice");
+    }
+
+    // Start Record with no save path to record to starts the checked channels (they begin by
+    // themselves once a path has room) and says beside the button why nothing records yet, clear
+    // of Save, which the answer points to. With a path that has room it says nothing.
+    void startRecordSaysBesideItWhyNothingRecords_data()
+    {
+        QTest::addColumn<QString>("paths");
+        QTest::addColumn<int>("text");
+        QTest::newRow("none checked") << "unchecked" << int(ZKLocalRecordOperator::kTextNoPathChecked);
+        QTest::newRow("none with room") << "full" << int(ZKLocalRecordOperator::kTextNoRoom);
+        QTest::newRow("only a missing one checked") << "missing" << 8992;
+        QTest::newRow("one with room") << "usable" << 0;
+    }
+
+    void startRecordSaysBesideItWhyNothingRecords()
+    {
+        QFETCH(QString, paths);
+        QFETCH(int, text);
+        Model_MsgHelper *helper = Model_ServiceLocator::msgHelper();
+        QVERIFY(helper);
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const int rows = int(model->savePaths().size());
+        constexpr int missing = 1;
+        const QString folder = QDir::cleanPath(model->savePaths().at(missing).path);
+        const QString away = folder + QStringLiteral(".away");
+        ZKLocalRecordStrategy *s = f.registry->newStrategy(QStringLiteral("StrategyStart"));
+        QVERIFY(s);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        groups->setCurrentRecordStrategy(s);
+        const QModelIndex deviceRow = groups->indexOfGroupDevice(groups->groups().first()->devices().first());
+        QVERIFY(groups->setData(deviceRow, 2, ZKGroupsModel::RecordScheduleRole));
+        QStringList told;
+        setToastHandler([helper, &told](const QString &shown) {
+            told << shown;
+            helper->showText(shown);
+        });
+        const auto restore = qScopeGuard([&] {
+            setToastHandler([this](const QString &shown) { f.toasts << shown; });
+            QDir().rename(away, folder);
+            for (int row = 0; row < rows; ++row) {
+                model->setSavePathChecked(row, Qt::Checked);
+                model->setSavePathFlag(row, ZKTreeModel::SavePathUsable);
+            }
+            model->checkSavePathFolders();
+            model->saveSavePaths();
+            groups->setData(deviceRow, 0, ZKGroupsModel::RecordScheduleRole);
+            groups->setCurrentRecordStrategy(nullptr);
+            f.registry->deleteStrategy(s);
+        });
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        Widget_local_record_RunningInfo page;
+        page.resize(std::min(area.width(), 700), std::min(area.height(), 520));
+        page.move(area.right() + 1 - page.width(), area.bottom() + 1 - page.height());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(page.model()->rowCount(), 2, kEventWaitMs);
+        page.onHeaderClicked(0);
+        // The paths as stored (the page's table shows its own edits).
+        for (int row = 0; row < rows; ++row) {
+            if (paths == QLatin1String("unchecked") || (paths == QLatin1String("missing") && row != missing))
+                model->setSavePathChecked(row, Qt::Unchecked);
+            else if (paths == QLatin1String("full"))
+                model->setSavePathFlag(row, ZKTreeModel::SavePathFull);
+        }
+        if (paths == QLatin1String("missing")) {
+            QVERIFY(QDir().rename(folder, away));
+            model->checkSavePathFolders();
+        }
+        QCOMPARE(model->noUsableSavePath(), text != 0);
+        QCoreApplication::processEvents(); // the notice that a folder is missing
+        told.clear();
+        QTest::mouseClick(page.startButton(), Qt::LeftButton);
+        for (ZKGroupChannel *c : f.channels())
+            QVERIFY(c->scheduleStarted);
+        if (text == 0) {
+            QCOMPARE(told, QStringList());
+            return;
+        }
+        QCOMPARE(told.size(), 1);
+        // Up to the paths it names, if it names them.
+        QVERIFY2(told.first().startsWith(uiText(text).section(QStringLiteral("%1"), 0, 0)), qPrintable(told.first()));
+        Widget_Popup *answer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible()
+                && popup->labelText().remove(QChar(0x200b)).remove(QChar(0x2060)) == QString(told.first()).remove(QChar(0x200b)))
+                answer = popup;
+        QVERIFY(answer);
+        const auto closeIt = qScopeGuard([answer] { answer->closeResponse(); });
+        const QRect placed(answer->pos(), answer->size());
+        const auto screenRect = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        const QRect start = screenRect(page.startButton());
+        QVERIFY(area.contains(placed));
+        QVERIFY(!placed.intersects(start));
+        QVERIFY(placed.adjusted(-10, -10, 10, 10).intersects(start));
+        QVERIFY(!placed.intersects(screenRect(page.saveButton())));
     }
 
     void theOperatorAddsASavePath()

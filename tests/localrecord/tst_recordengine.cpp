@@ -772,7 +772,8 @@ private slots:
         QCOMPARE(m_log.statuses(outside), QList<int>{int(ZKLocalRecordOperator::StatusStopped)});
         QCOMPARE(m_log.entries.last().state, -1);
         QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
-        QVERIFY2(notices.toasts.first().contains(QStringLiteral("20 MB")), qPrintable(notices.toasts.first()));
+        QVERIFY2(notices.toasts.first().startsWith(uiText(ZKLocalRecordOperator::kTextNoRoom).section(QStringLiteral("%1"), 0, 0)),
+                 qPrintable(notices.toasts.first()));
         QCOMPARE(notices.alarms, QList<int>{2}); // HDD Full
         QCOMPARE(g_warnings.size(), 1);
 
@@ -825,8 +826,79 @@ private slots:
         QCOMPARE(notices.toasts.size(), 1);
     }
 
+    // The notice that nothing records for want of a save path follows its cause while no
+    // channel is due to record (no file start ends it): it ends once a path is checked and has
+    // room, becomes the no-room notice when the path checked has none, and stays as it is, told
+    // once, while only the free space changes. The alarm log hears of a full disk once that is
+    // the cause.
+    void theNoRoomNoticeFollowsItsCause_data()
+    {
+        QTest::addColumn<bool>("noneChecked"); // else the first path is checked alone, without room
+        QTest::addColumn<quint64>("freeAfter"); // MB free on the first path's volume then
+        QTest::addColumn<int>("after");         // the notice standing then; 0 none
+        QTest::newRow("none checked, then one with room") << true << quint64(5000) << 0;
+        QTest::newRow("none checked, then one without room")
+            << true << quint64(20) << int(ZKLocalRecordOperator::kTextNoRoom);
+        QTest::newRow("no room, then room") << false << quint64(5000) << 0;
+        QTest::newRow("no room, a little more free") << false << quint64(30) << int(ZKLocalRecordOperator::kTextNoRoom);
+    }
+
+    void theNoRoomNoticeFollowsItsCause()
+    {
+        QFETCH(bool, noneChecked);
+        QFETCH(quint64, freeAfter);
+        QFETCH(int, after);
+        const QString first = m_paths->volumes.at(0).rootPath;
+        std::atomic<quint64> firstFreeMB{20};
+        ZKLocalDiskInfo::setMeasurement([first, &firstFreeMB](const QString &path) {
+            const quint64 free = QDir::cleanPath(path).startsWith(first) ? firstFreeMB.load() : quint64(90000);
+            return std::optional<Platform::DiskSpace>(Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, free << 20});
+        });
+        const auto restore = qScopeGuard([] {
+            ZKLocalDiskInfo::setMeasurement([](const QString &) {
+                return std::optional<Platform::DiskSpace>(
+                    Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, quint64(90000) << 20});
+            });
+        });
+        const auto opening = [](int text) { return uiText(text).section(QStringLiteral("%1"), 0, 0); };
+        ZKTreeModel *tree = ZKTreeModel::getInstance();
+        tree->setSavePathFlag(1, ZKTreeModel::SavePathUnchecked);
+        if (noneChecked)
+            tree->setSavePathFlag(0, ZKTreeModel::SavePathUnchecked);
+        Notices notices;
+        StandingNotices standing;
+        m_engine->doWork();
+        m_engine->quitWork();
+        channel(strategy(bits({}))); // started, never due
+        m_now = QDateTime(kMonday.date(), QTime(7, 0));
+        for (int i = 0; i < 3; ++i)
+            m_engine->tick();
+        QVERIFY(m_engine->dirFull());
+        const int before = noneChecked ? ZKLocalRecordOperator::kTextNoPathChecked : ZKLocalRecordOperator::kTextNoRoom;
+        QTRY_COMPARE_WITH_TIMEOUT(standing.standing.size(), 1, kEventWaitMs);
+        QVERIFY2(standing.standing.first().startsWith(opening(before)), qPrintable(standing.standing.first()));
+
+        firstFreeMB = freeAfter;
+        if (noneChecked)
+            tree->setSavePathChecked(0, Qt::Checked); // what Save does with the row checked
+        for (int i = 0; i < 3; ++i)
+            m_engine->tick();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_device->filesStarted.load(), 0);
+        if (after == 0) {
+            QVERIFY(!m_engine->dirFull());
+            QTRY_COMPARE_WITH_TIMEOUT(standing.standing.size(), 0, kEventWaitMs);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(standing.standing.size(), 1, kEventWaitMs);
+            QVERIFY2(standing.standing.first().startsWith(opening(after)), qPrintable(standing.standing.first()));
+        }
+        QCOMPARE(standing.shown.size(), after == 0 || after == before ? 1 : 2);
+        QCOMPARE(notices.alarms, (after != 0 || !noneChecked) ? QList<int>{2} : QList<int>{});
+    }
+
     // No save path has room: the notice names every path far enough to tell the disks apart,
-    // each with its own free space.
+    // and no free space: it stands for minutes while the volumes change, and a figure of its
+    // first moment would read as the room now.
     void theNoRoomNoticeNamesEveryPath()
     {
         const QString first = m_paths->volumes.at(0).rootPath;
@@ -846,14 +918,14 @@ private slots:
         const QString shown = notices.toasts.first();
         const QList<SavePathInfo> paths = ZKTreeModel::getInstance()->savePaths();
         QCOMPARE(paths.size(), 2);
-        QVERIFY2(shown.contains(noticePath(QDir::toNativeSeparators(paths.at(0).path)) + QStringLiteral(" (20 MB free)"))
-                     && shown.contains(noticePath(QDir::toNativeSeparators(paths.at(1).path)) + QStringLiteral(" (2400 MB free)")),
+        QVERIFY2(shown.contains(noticePath(QDir::toNativeSeparators(paths.at(0).path)))
+                     && shown.contains(noticePath(QDir::toNativeSeparators(paths.at(1).path))),
                  qPrintable(shown));
         // What tells the two apart is in it (the breaks the pop-up may wrap at are no part of it).
         const QString plain = QString(shown).remove(QChar(0x200b));
-        QVERIFY2(plain.contains(QStringLiteral("/a/localRecordFile/ (20 MB free)"))
-                     && plain.contains(QStringLiteral("/b/localRecordFile/ (2400 MB free)")),
+        QVERIFY2(plain.contains(QStringLiteral("/a/localRecordFile/")) && plain.contains(QStringLiteral("/b/localRecordFile/")),
                  qPrintable(plain));
+        QVERIFY2(!plain.contains(QStringLiteral("MB")), qPrintable(plain));
     }
 
     // A folder that refuses the record files: the rows show status 6 at every pass, while the

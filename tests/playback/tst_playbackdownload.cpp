@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -223,6 +224,7 @@ private slots:
     void refusedSpanRequestIsReported();
     void headerBoxAndFigures();
     void spanButtonFollowsTheDevice();
+    void theMarkedTabIsThePageShown();
     void spanEditorsShowTheWholeTime_data();
     void spanEditorsShowTheWholeTime();
     void cellKeepsOneDialogThatTheHookStops();
@@ -760,6 +762,46 @@ void TestPlaybackDownload::spanButtonFollowsTheDevice()
     e->timeOut();
     sendFileEvent(e.get(), 290, 0);
     QVERIFY(e->spanButton()->isEnabled());
+}
+
+// Under the skin, in the dialog's shell as the cell opens it: the tab drawn marked is the page
+// shown, whichever tab was clicked (the shown one again too); the dialog's default frame marks
+// neither.
+void TestPlaybackDownload::theMarkedTabIsThePageShown()
+{
+    const QString oldSheet = qApp->styleSheet();
+    const auto restore = qScopeGuard([&] { qApp->setStyleSheet(oldSheet); });
+    QFile sheet(Startup::skinForScreenWidth(Startup::kLargeScreenWidth - 1).styleSheet);
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+
+    FakeDevice dev;
+    dev.spanFlag = true;
+    Fixture f(threeFiles());
+    f.page.show();
+    f.cell->fileDownload();
+    QPointer<Dialog_Base> shell = f.cell->downloadShell();
+    QVERIFY(shell && shell->isVisible());
+    const auto closeShell = qScopeGuard([&] { delete shell.data(); });
+    Widget_Playback_FileDownload *d = f.cell->downloadDialog();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowExposed(shell, kEventWaitMs));
+    const auto stack = d->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QVERIFY(stack);
+    // The colour a tab is drawn in, away from its text.
+    const auto colourOf = [](QPushButton *tab) { return tab->grab().toImage().pixelColor(4, tab->height() / 2); };
+    QPushButton *files = d->filesButton();
+    QPushButton *span = d->spanButton();
+    for (QPushButton *clicked : {span, span, files, files, span}) {
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QPushButton *shown = stack->currentIndex() == 1 ? span : files;
+        QPushButton *other = shown == span ? files : span;
+        QCOMPARE(shown, clicked);
+        QVERIFY(shown->isChecked());
+        QVERIFY(!other->isChecked());
+        QVERIFY(!files->isDefault() && !span->isDefault());
+        QVERIFY2(colourOf(shown) != colourOf(other), qPrintable(colourOf(shown).name()));
+    }
 }
 
 void TestPlaybackDownload::spanEditorsShowTheWholeTime_data()

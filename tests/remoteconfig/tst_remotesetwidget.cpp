@@ -146,7 +146,7 @@ private slots:
     void saveResults();
     void saveTimerClearsOnlyTheSavedPage_data();
     void saveTimerClearsOnlyTheSavedPage();
-    void savedPageWithoutNameReadsWithSingleBlanks();
+    void savingPageWithoutNameReadsWithoutOne();
     void saveWithoutWritePermission();
     void saveAllWritesInOrderAndKeepsFailures();
     void saveAllSucceeds();
@@ -482,8 +482,8 @@ void TestRemoteSetWidget::previewsFollowTheShownPage()
     QCOMPARE(privacy->stops, 2);
 }
 
-// A page whose information label is empty has no name to show: no second blank stands for it.
-void TestRemoteSetWidget::savedPageWithoutNameReadsWithSingleBlanks()
+// A page whose information label is empty has no name to show: its Save is told without one.
+void TestRemoteSetWidget::savingPageWithoutNameReadsWithoutOne()
 {
     Shell s(dvr());
     s.open(6);
@@ -494,8 +494,7 @@ void TestRemoteSetWidget::savedPageWithoutNameReadsWithSingleBlanks()
     QCoreApplication::postEvent(s.shell.get(), new QEvent(SHELL_MODIFIED_EVENT));
     drainPostedEvents();
     s.shell->saveButton()->click();
-    QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + uiText(651) + QStringLiteral(", ") + uiText(652));
-    QVERIFY(!s.status().contains(QStringLiteral("  ")));
+    QCOMPARE(s.status(), uiText(8991));
 }
 
 void TestRemoteSetWidget::saveResults_data()
@@ -530,7 +529,7 @@ void TestRemoteSetWidget::saveResults()
     QCOMPARE(p->writes, 1);
     const QString title = QStringLiteral("Page 6");
     if (result == 0)
-        QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + title + QLatin1Char(' ') + uiText(651) + QStringLiteral(", ") + uiText(652));
+        QCOMPARE(s.status(), uiText(8990).arg(title));
     else if (statusSet)
         QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + uiText(650));
     else

@@ -63,6 +63,7 @@ constexpr int kAddNotMadeText = 8828;
 constexpr int kNothingRecordsText = 8829;
 constexpr int kNoNewPlaceText = 8830;
 constexpr int kNewPlaceTakenText = 8831;
+constexpr int kStartedNothingThereText = 8992;
 constexpr int kDiskColumns = 4;
 constexpr int kPathColumn = 1;
 constexpr int kPathColumnWidth = 200;
@@ -618,8 +619,21 @@ void Widget_local_record_RunningInfo::OnStartCheckedRecord()
 {
     if (refusedWithoutScheduleRight("start of the checked recordings"))
         return;
-    if (m_model)
-        m_model->startCheckedChannels();
+    if (!m_model || !m_model->startCheckedChannels())
+        return;
+    // Started, but without a save path to record to nothing records: said beside the button,
+    // pointing to the paths' Save. The channels begin by themselves once a path has room.
+    if (const QString why = noRecordingReason(); !why.isEmpty())
+        ClickAnswer::show(m_pBtnStart, why, {m_pBtnSave});
+}
+
+QString Widget_local_record_RunningInfo::noRecordingReason()
+{
+    ZKTreeModel *model = ZKTreeModel::getInstance();
+    if (!model || !model->noUsableSavePath())
+        return {};
+    const QString why = ZKLocalRecordOperator::noRoomNotice();
+    return why.isEmpty() ? uiText(kStartedNothingThereText) : why;
 }
 
 void Widget_local_record_RunningInfo::OnStopCheckedRecord()

@@ -47,6 +47,9 @@ public:
     static void refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model);
     // How often the shown page measures its save paths again.
     static constexpr int kSizeRefreshMs = 5000;
+    // Why a channel started now would record nothing, as the stored save paths are: none
+    // checked, none with room, none there; empty while a path has room.
+    static QString noRecordingReason();
 
     QGroupBox *settingsBox() const { return m_pGroupBoxDisk; }
     QCheckBox *loopBox() const { return m_pCheckLoop; }

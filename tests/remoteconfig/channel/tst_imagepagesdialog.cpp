@@ -31,7 +31,7 @@ namespace ImageParam = orvadex::rec::ImageParam;
 namespace NvrLiveParam = orvadex::rec::NvrLiveParam;
 
 namespace {
-constexpr int kTextSaved = 651;
+constexpr int kTextSavingPage = 8990;
 constexpr int kTextNoRight = 1482;
 constexpr int kStatusWaitMs = kEventWaitMs;
 
@@ -103,7 +103,7 @@ void TestImagePagesDialog::settingsAndLabelsKeptAcrossRestart()
         choose(image->whiteBalance(), 1);
         QCOMPARE(emu.writes(ImageParam::kType), 1);
         QCOMPARE(emu.stored(ImageParam::kType).items.at(0).at(ImageParam::WhiteBalance), char(1));
-        QVERIFY(shell.statusLabel()->text().contains(uiText(kTextSaved)));
+        QCOMPARE(shell.statusLabel()->text(), uiText(kTextSavingPage).arg(QStringLiteral("Image Control")));
         // The same entry again is no change.
         choose(image->whiteBalance(), 1);
         QCOMPARE(emu.writes(ImageParam::kType), 1);
@@ -119,6 +119,8 @@ void TestImagePagesDialog::settingsAndLabelsKeptAcrossRestart()
         QTRY_VERIFY_WITH_TIMEOUT(shell.saveButton()->isEnabled(), kStatusWaitMs);
         shell.saveButton()->click();
         QCOMPARE(emu.writes(NvrLiveParam::kType), 1);
+        // The page by the name its information gives, once, in one sentence.
+        QCOMPARE(shell.statusLabel()->text(), QStringLiteral("Saving Live display, please wait..."));
         const QByteArray r = emu.stored(NvrLiveParam::kType).items.at(0);
         uint16_t x = 0, y = 0;
         std::memcpy(&x, r.constData() + NvrLiveParam::TimeX, 2);
