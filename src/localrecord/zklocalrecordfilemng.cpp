@@ -1185,11 +1185,12 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
                 return;
             ended = m_keepTold.contains(savePath);
             m_keepTold.insert(savePath, span);
-            qCWarning(lcLocalRecord).noquote()
-                << QStringLiteral("save path %1 is too small for what is recorded to it: it keeps only about %2 of "
-                                  "recordings for the %3 channel(s) recording to it")
-                       .arg(savePath, span)
-                       .arg(channels.size());
+            if (!ended)
+                qCWarning(lcLocalRecord).noquote()
+                    << QStringLiteral("save path %1 is too small for what is recorded to it: it keeps only about %2 of "
+                                      "recordings for the %3 channel(s) recording to it")
+                           .arg(savePath, span)
+                           .arg(channels.size());
             text = uiText(kTextPathTooSmall).arg(noticePath(savePath), span).arg(channels.size());
         }
     }

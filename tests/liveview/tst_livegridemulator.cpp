@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,6 +82,8 @@ constexpr int kTextUndecodableOf = 8422;
 // The same ends of several panes at once: "... of %1 channels of %2 ...".
 constexpr int kTextStreamsLostWaiting = 8722;
 constexpr int kTextStreamsUndecodable = 8723;
+constexpr int kTextMoreDevices = 8720;   // "%1 and %2 more devices"
+constexpr int kTextOneMoreDevice = 8910; // "%1 and one more device"
 
 // The notice of a lost stream names the device and the channel as the tree does.
 QString lostNotice(const LiveDevice *live, int channel, int textId = kTextStreamLostWaiting)
@@ -93,19 +96,76 @@ QString undecodableNotice(const LiveDevice *live, int channel)
     return lostNotice(live, channel, kTextUndecodableOf);
 }
 
-// How many of the device's channels the notices of the kind told: a pane's own notice names its
-// channel, the gathered one of panes that lost their streams together counts them and names the
-// device. None may be the unnamed notice.
-int channelsTold(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostWaiting,
-                 int gatheredId = kTextStreamsLostWaiting)
+// How many of the device's channels the notices of the kind told. A pane's own notice names its
+// channel; the gathered one of panes that lost their streams within a moment of each other counts
+// them and names their devices. A starved machine may end a pane of another device in the same
+// moment (its picture watch runs out): of a notice that names other devices too, this device's
+// share is at least one channel and at most all but one per other device, so the count is a range.
+struct ChannelsTold
 {
-    if (texts.contains(uiText(2183)))
-        return -1;
-    int told = 0;
-    for (int c = 0; c < live->channels.size(); ++c)
-        told += int(texts.count(lostNotice(live, c, textId)));
-    for (int n = 2; n <= live->channels.size(); ++n)
-        told += n * int(texts.count(uiText(gatheredId).arg(n).arg(live->groupDevice->Name)));
+    int least = 0;
+    int most = 0;
+    bool unnamed = false; // a notice that names no device at all
+    bool couldBe(int channels) const { return !unnamed && least <= channels && channels <= most; }
+    QByteArray describe(const QStringList &texts) const
+    {
+        return QByteArray("told between ") + QByteArray::number(least) + " and " + QByteArray::number(most)
+               + (unnamed ? " with an unnamed notice" : "") + ":\n" + texts.join(QLatin1Char('\n')).toUtf8();
+    }
+};
+
+// The pattern of a text with its %1 and %2 (in that order) as the parts to capture.
+QRegularExpression textPattern(const QString &text, const QString &first, const QString &second)
+{
+    const qsizetype a = text.indexOf(QLatin1String("%1"));
+    const qsizetype b = text.indexOf(QLatin1String("%2"));
+    if (a < 0 || b < a)
+        return QRegularExpression(QStringLiteral("(?!)"));
+    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text.left(a)) + first
+                              + QRegularExpression::escape(text.mid(a + 2, b - a - 2)) + second
+                              + QRegularExpression::escape(text.mid(b + 2)) + QLatin1Char('$'));
+}
+
+ChannelsTold channelsTold(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostWaiting,
+                          int gatheredId = kTextStreamsLostWaiting)
+{
+    ChannelsTold told;
+    told.unnamed = texts.contains(uiText(2183));
+    const QString device = live->groupDevice->Name;
+    const QRegularExpression gathered = textPattern(uiText(gatheredId), QStringLiteral("(\\d+)"), QStringLiteral("(.+)"));
+    // The names past those shown are counted: "%1 and %2 more devices", "%1 and one more device".
+    const QRegularExpression more = textPattern(uiText(kTextMoreDevices), QStringLiteral("(.+)"), QStringLiteral("(\\d+)"));
+    const QString oneMore = uiText(kTextOneMoreDevice);
+    const QString oneMoreTail = oneMore.mid(oneMore.indexOf(QLatin1String("%1")) + 2);
+    for (const QString &text : texts) {
+        for (int c = 0; c < live->channels.size(); ++c) {
+            if (text == lostNotice(live, c, textId)) {
+                ++told.least;
+                ++told.most;
+            }
+        }
+        const QRegularExpressionMatch match = gathered.match(text);
+        if (!match.hasMatch())
+            continue;
+        const int count = match.captured(1).toInt();
+        QString names = match.captured(2);
+        int unshown = 0;
+        if (const QRegularExpressionMatch m = more.match(names); m.hasMatch()) {
+            names = m.captured(1);
+            unshown = m.captured(2).toInt();
+        } else if (names.endsWith(oneMoreTail)) {
+            names.chop(oneMoreTail.size());
+            unshown = 1;
+        }
+        const QStringList named = names.split(QStringLiteral(", "));
+        const int others = int(named.size()) - int(named.contains(device)) + unshown;
+        if (named.contains(device)) {
+            told.least += others == 0 ? count : 1;
+            told.most += count - others;
+        } else if (unshown > 0) {
+            told.most += count - others + 1; // it may be one of those not shown
+        }
+    }
     return told;
 }
 
@@ -477,6 +537,11 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     // session's time-out (kLoadedNetTimeoutMs, taken at the login in initTestCase).
     if (flag)
         AppConfig::instance()->setFlag(flag, true);
+    // A failed check must not leave the edition on for the functions after it.
+    auto standard = qScopeGuard([flag] {
+        if (flag)
+            AppConfig::instance()->setFlag(flag, false);
+    });
     ZKVideoScreen grid;
     showGrid(grid, kFourPanes);
     ZKGroupChannel *channel = m_devices[0]->channels[1];
@@ -498,8 +563,6 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     // The registry still names the pane across the restart of its stream.
     QCOMPARE(getPreviewVideoByChannel(channel), video);
     grid.stopAllPreview();
-    if (flag)
-        AppConfig::instance()->setFlag(flag, false);
 }
 
 // The network goes away under one device's four panes: each says once that its stream was lost
@@ -516,8 +579,9 @@ void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
     auto pictureIn = [&](int pane) { return hasPicture(grid.panes()[pane]->previewVideo()->videoScreen()->picture()); };
     QVERIFY(QTest::qWaitFor([&] { return pictureIn(4); }, kEventWaitMs));
     m_emu->dropConnections(1); // the second device: panes 4 to 7
-    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), m_devices[1]) == kChannelsPerDevice,
-                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), m_devices[1]).couldBe(kChannelsPerDevice),
+                              channelsTold(notices.texts(), m_devices[1]).describe(notices.texts()).constData(),
+                              kEventWaitMs);
     auto back = [&] {
         for (int c = 0; c < kChannelsPerDevice; ++c) {
             const PreviewVideo *video = grid.panes()[4 + c]->previewVideo();
@@ -531,7 +595,9 @@ void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
         QCOMPARE(grid.panes()[4 + c]->channel(), m_devices[1]->channels[c]);
         QCOMPARE(m_devices[1]->channels[c]->liveState(), int(ZKGroupChannel::StateStreaming));
     }
-    QCOMPARE(channelsTold(notices.texts(), m_devices[1]), kChannelsPerDevice);
+    // Told once: the panes that play again said nothing more.
+    QVERIFY2(channelsTold(notices.texts(), m_devices[1]).couldBe(kChannelsPerDevice),
+             channelsTold(notices.texts(), m_devices[1]).describe(notices.texts()).constData());
     QCOMPARE(stopped.size(), 0);
     QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices play on
     QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
@@ -594,7 +660,9 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(waits(), kEventWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(channelsTold(notices.texts(), live), int(waiting.size()), kEventWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), live).couldBe(int(waiting.size())),
+                                  channelsTold(notices.texts(), live).describe(notices.texts()).constData(),
+                                  kEventWaitMs);
         // The session tries again and fails while nothing answers on the port (it logs itself
         // out each time): the panes still wait.
         QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 3, kEventWaitMs);
@@ -630,7 +698,8 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
             QCOMPARE(live->channels[p]->liveState(), int(ZKGroupChannel::StateStreaming));
         }
         // Told once: the retries while it was away said nothing more.
-        QCOMPARE(channelsTold(notices.texts(), live), int(round == 0 ? kChannelsPerDevice : waiting.size()));
+        QVERIFY2(channelsTold(notices.texts(), live).couldBe(int(round == 0 ? kChannelsPerDevice : waiting.size())),
+                 channelsTold(notices.texts(), live).describe(notices.texts()).constData());
         // What the operator changed stays as he left it.
         QCOMPARE(grid.panes()[2]->channel(), nullptr);
         QVERIFY(!grid.panes()[2]->previewVideo()->playRecord());
@@ -875,14 +944,17 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
     openAll(grid, m_devices, 2);
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::CorruptStream); // the second device: panes 4 to 7
+    // A failed check must not leave the device's streams damaged for the functions after it.
+    auto healed = qScopeGuard([this] { m_emu->setFault(1, orvadex::emu::Fault::None); });
     QVERIFY(QTest::qWaitFor([&] {
         return !grid.panes()[4]->channel() && !grid.panes()[5]->channel() && !grid.panes()[6]->channel()
                && !grid.panes()[7]->channel();
     }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::None);
-    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), m_devices[1], kTextUndecodableOf, kTextStreamsUndecodable)
-                                  == kChannelsPerDevice,
-                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        channelsTold(notices.texts(), m_devices[1], kTextUndecodableOf, kTextStreamsUndecodable).couldBe(kChannelsPerDevice),
+        channelsTold(notices.texts(), m_devices[1], kTextUndecodableOf, kTextStreamsUndecodable).describe(notices.texts()).constData(),
+        kEventWaitMs);
     // The tree no longer shows them streaming; the device itself stays logged in.
     for (ZKGroupChannel *c : m_devices[1]->channels)
         QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
@@ -926,9 +998,10 @@ void TestLiveGridEmulator::undecodableStreamTellsItsReason()
     for (int c = 0; c < kChannelsPerDevice; ++c)
         expected << undecodableNotice(live, c);
     QTRY_COMPARE_WITH_TIMEOUT(reasons(), expected, kEventWaitMs);
-    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), live, kTextUndecodableOf, kTextStreamsUndecodable)
-                                  == kChannelsPerDevice,
-                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        channelsTold(notices.texts(), live, kTextUndecodableOf, kTextStreamsUndecodable).couldBe(kChannelsPerDevice),
+        channelsTold(notices.texts(), live, kTextUndecodableOf, kTextStreamsUndecodable).describe(notices.texts()).constData(),
+        kEventWaitMs);
     for (int c = 0; c < kChannelsPerDevice; ++c) {
         QCOMPARE(grid.panes()[c]->channel(), nullptr);
         QCOMPARE(live->channels[c]->liveState(), int(ZKGroupChannel::StateOnline));
@@ -990,15 +1063,9 @@ void TestLiveGridEmulator::streamWithoutPicturesWaitsForIt()
     QCOMPARE(video->endReason(), lostNotice(m_devices[2], 0));
     // On a starved machine the other pane's short picture watch may end its stream within the
     // same moment: one notice then counts both channels and names both devices.
-    const auto toldLost = [&] {
-        const QStringList texts = notices.texts();
-        const QString live2 = m_devices[2]->groupDevice->Name;
-        const QString live3 = m_devices[3]->groupDevice->Name;
-        return texts.contains(lostNotice(m_devices[2], 0))
-            || texts.contains(uiText(kTextStreamsLostWaiting).arg(2).arg(live2 + QStringLiteral(", ") + live3))
-            || texts.contains(uiText(kTextStreamsLostWaiting).arg(2).arg(live3 + QStringLiteral(", ") + live2));
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(toldLost(), qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), m_devices[2]).couldBe(1),
+                              channelsTold(notices.texts(), m_devices[2]).describe(notices.texts()).constData(),
+                              kEventWaitMs);
     QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateStreaming));
     QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
 

@@ -886,7 +886,11 @@ private slots:
         check();
         QCOMPARE(s.index.count(), 2);
         QCOMPARE(keepNotices(), 1);
-        QCOMPARE(notices.shown.size(), 2);
+        // Told again when it fell short anew, and whenever its figure changed, never the same
+        // text twice in a row.
+        QVERIFY(notices.shown.size() >= 2);
+        for (qsizetype i = 1; i < notices.shown.size(); ++i)
+            QVERIFY2(notices.shown.at(i) != notices.shown.at(i - 1), qPrintable(notices.shown.at(i)));
     }
 
     // A standing notice goes when what it tells is over, whatever ended it: a save path whose
