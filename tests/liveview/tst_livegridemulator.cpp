@@ -7,6 +7,7 @@
 #include "livetestsupport.h"
 #include "device/session/sessiontestsupport.h"
 #include "smalldisk.h"
+#include "testpart.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -35,9 +37,11 @@
 
 #include <play/zkplay.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include <sys/resource.h>
 
@@ -185,6 +189,22 @@ QString keptNotice(const QString &name, int systemError, const QString &path)
 {
     const QString reason = QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(systemError));
     return uiText(8477).arg(name, reason, QDir::toNativeSeparators(path));
+}
+
+// Takes what a small disk has left, so that a recording that has grown to a playable start finds
+// the disk full with its next writes, not after the half minute of stream that fills the disk.
+// The file matches no recording's name. False when the disk did not fill.
+bool fillTheRest(const QString &folder)
+{
+    QFile ballast(folder + QStringLiteral("/ballast"));
+    if (!ballast.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, '\0');
+    // Bounded, should the folder not be the small disk after all.
+    for (qint64 written = 0; written < (64 << 20); written += block.size())
+        if (ballast.write(block) != block.size())
+            return true;
+    return false;
 }
 
 // The folder and the kind of the panes' record files while it lives.
@@ -408,6 +428,7 @@ class TestLiveGridEmulator : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void sixteenPanesPlayAtOnce();
     void enlargingSwitchesStreamsPerEdition_data();
     void enlargingSwitchesStreamsPerEdition();
@@ -433,6 +454,7 @@ private slots:
     void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
 
 private:
+    bool inThisPart(const QByteArray &function) const;
     void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
     // A second-family device of the emulator's JSON devices, logged in with its first channel.
     static bool loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live);
@@ -476,6 +498,41 @@ void TestLiveGridEmulator::cleanupTestCase()
     m_emu.reset();
     QZKAdapterRelease();
     setNetTimeouts(kUsualNetTimeoutMs);
+}
+
+// CTest runs the functions in parts side by side (PARTS in CMakeLists.txt). The longest take the
+// first parts, one each; the others share the remaining parts in turn by their place in the class.
+// Every function runs in exactly one part, and in the only one when no part is given.
+bool TestLiveGridEmulator::inThisPart(const QByteArray &function) const
+{
+    const TestPart part = testPart();
+    const QByteArray alone[] = {"recordingOnASmallDiskStopsWithTheReason", "sixteenPanesPlayAtOnce"};
+    const int aloneCount = int(std::size(alone));
+    for (int i = 0; i < aloneCount; ++i)
+        if (function == alone[i])
+            return i % part.step == part.first;
+    const QMetaObject *meta = metaObject();
+    const QByteArray fixtures[] = {"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    int place = 0;
+    for (int m = meta->methodOffset(); m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        const QByteArray name = method.name();
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
+            || method.parameterCount() != 0 || name.endsWith("_data") || std::ranges::count(fixtures, name) > 0
+            || std::ranges::count(alone, name) > 0)
+            continue;
+        if (name == function)
+            break;
+        ++place;
+    }
+    const int shared = part.step > aloneCount ? part.step - aloneCount : part.step;
+    return (part.step - shared) + place % shared == part.first;
+}
+
+void TestLiveGridEmulator::init()
+{
+    if (!inThisPart(QTest::currentTestFunction()))
+        QSKIP("in another part of the run");
 }
 
 void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
@@ -1205,7 +1262,8 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
     QFETCH(int, recordType);
     QFETCH(bool, guardFirst);
     QFETCH(QByteArray, diskSize);
-    // The guard's disk has room for the whole test; the others fill within seconds of stream.
+    // The guard's disk has room for the whole test; the full disk is filled up once the file has
+    // a playable start of this size.
     constexpr qint64 kGrownBytes = 64 * 1024;
     const bool nothingFits = diskSize == "4k";
     QTemporaryDir folder;
@@ -1259,6 +1317,8 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
     } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, kEventWaitMs);
+        QVERIFY(fillTheRest(folder.path()));
         QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
         QVERIFY2(notices.texts().contains(keptNotice(name, ENOSPC, path)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
         QCOMPARE(notices.notices.last(), qMakePair(path, 2));
@@ -1274,6 +1334,7 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
 // changes nothing.
 void TestLiveGridEmulator::theOperatorsStopRightAfterTheDiskFilledKeepsTheFile()
 {
+    constexpr qint64 kGrownBytes = 64 * 1024; // a playable start before the disk is filled up
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     SmallDisk disk(folder.path(), "512k");
@@ -1292,6 +1353,10 @@ void TestLiveGridEmulator::theOperatorsStopRightAfterTheDiskFilledKeepsTheFile()
     QVERIFY(video->isRecording());
     const QString path = video->recordFilePath();
     // Without the event loop, so the pane does not hear of the failure first.
+    QDeadlineTimer grown(kEventWaitMs);
+    while (QFileInfo(path).size() <= kGrownBytes && !grown.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(fillTheRest(folder.path()));
     QDeadlineTimer deadline(kEventWaitMs);
     while (!*ZKPlayGetRecordError(video->playInstance(), nullptr) && !deadline.hasExpired())
         QThread::msleep(10);
