@@ -627,7 +627,8 @@ bool ZKLocalRecordFileMng::makeRoom()
             }
         }
         volume.plan.append(entry);
-        volume.planned += (facts.present ? facts.diskBytes : 0) + pictureBytes(path);
+        // Facts not read (a file this user may not open) leave its size as its blocks say.
+        volume.planned += (facts.present ? facts.diskBytes : diskBytes(path)) + pictureBytes(path);
     }
 
     // A pass goes only when what it may delete, with the files being written cut, covers the
