@@ -1,12 +1,16 @@
 #include "platform/diskvolumes.h"
+#include "platform/filefacts.h"
 #include "platform/processortimes.h"
 #include "platform/soundoutput.h"
 #include "loopdisk.h"
 #include "programdir.h"
 #include "smalldisk.h"
+#include "testwait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -432,6 +436,83 @@ private slots:
         QVERIFY(sound.isPlaying());
         sound.stop();
         QVERIFY(!sound.isPlaying());
+    }
+
+    // What deleting a file would give back, as the system tells it: its blocks and names, and
+    // whether another process holds it open, seen in that process's descriptors or, where those
+    // cannot all be read, by the write lease the file system refuses.
+    void fileFactsTellWhatADeletionFrees()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("recording.rf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(256 << 10, 'r')), qint64(256 << 10));
+        f.close();
+
+        FileFacts facts = fileFacts(path, OpenFiles::read());
+        QVERIFY(facts.present);
+        QCOMPARE(facts.links, quint64(1));
+        QVERIFY(facts.diskBytes >= quint64(256 << 10) || facts.diskBytes == 0);
+        QVERIFY(facts.shared != FileFacts::Yes); // a fresh file shares nothing
+        QCOMPARE(facts.openElsewhere, FileFacts::No);
+        QVERIFY(!fileFacts(dir.filePath(QStringLiteral("gone.rf")), OpenFiles::read()).present);
+
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()) == 0);
+        QCOMPARE(fileFacts(path, OpenFiles::read()).links, quint64(2));
+
+        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleeper.isEmpty())
+            QSKIP("no sleep program to hold a file open");
+        QProcess holder;
+        holder.setStandardInputFile(path);
+        holder.start(sleeper, {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        const auto end = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        // Its descriptor shows once it is open; as read from /proc, and by the lease alone.
+        QTRY_COMPARE_WITH_TIMEOUT(fileFacts(path, OpenFiles::read()).openElsewhere, FileFacts::Yes, kEventWaitMs);
+        QTemporaryDir noProc;
+        const OpenFiles unread = OpenFiles::readIn(noProc.path(), 0);
+        QVERIFY(unread.complete());
+        QCOMPARE(fileFacts(path, unread).openElsewhere, FileFacts::No); // nothing read, nothing seen
+    }
+
+    // The descriptors of every process but this one are read; one that cannot be read leaves
+    // the table incomplete, so that the lease is asked.
+    void openFilesAreReadFromProc()
+    {
+        QTemporaryDir proc;
+        QVERIFY(proc.isValid());
+        QTemporaryDir files;
+        const QString held = files.filePath(QStringLiteral("held.rf"));
+        const QString own = files.filePath(QStringLiteral("own.rf"));
+        for (const QString &path : {held, own}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir().mkpath(proc.filePath(QStringLiteral("100/fd"))));
+        QVERIFY(QDir().mkpath(proc.filePath(QStringLiteral("200/fd"))));
+        QVERIFY(QDir().mkpath(proc.filePath(QStringLiteral("self"))));
+        QVERIFY(QFile::link(held, proc.filePath(QStringLiteral("100/fd/3"))));
+        QVERIFY(QFile::link(own, proc.filePath(QStringLiteral("200/fd/3"))));
+        const auto inode = [](const QString &path) {
+            struct stat st {};
+            ::stat(QFile::encodeName(path).constData(), &st);
+            return std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+        };
+        const OpenFiles table = OpenFiles::readIn(proc.path(), 200);
+        QVERIFY(table.holds(inode(held).first, inode(held).second));
+        QVERIFY(!table.holds(inode(own).first, inode(own).second)); // this process's own
+        QVERIFY(table.complete());
+        if (::geteuid() != 0) {
+            QVERIFY(QDir().mkpath(proc.filePath(QStringLiteral("300/fd"))));
+            QVERIFY(QFile::setPermissions(proc.filePath(QStringLiteral("300/fd")), QFileDevice::WriteOwner));
+            QVERIFY(!OpenFiles::readIn(proc.path(), 200).complete());
+        }
     }
 };
 
