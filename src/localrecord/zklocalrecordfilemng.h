@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QObject>
 
+#include "platform/diskvolumes.h"
 #include "platform/filefacts.h"
 
 #include <functional>
